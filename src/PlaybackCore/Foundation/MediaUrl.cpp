@@ -7,9 +7,12 @@ namespace orvanto {
 namespace {
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -49,7 +52,8 @@ std::string percentEncodePath(const std::string& path) {
 // "scheme://" with a scheme of letters, digits, '+', '-', '.' starting with a letter.
 bool hasScheme(const std::string& text, std::string* scheme) {
     auto pos = text.find("://");
-    if (pos == std::string::npos || pos == 0 || !std::isalpha(static_cast<unsigned char>(text[0]))) {
+    if (pos == std::string::npos || pos == 0 ||
+        !std::isalpha(static_cast<unsigned char>(text[0]))) {
         return false;
     }
     for (std::size_t i = 0; i < pos; ++i) {
@@ -59,7 +63,8 @@ bool hasScheme(const std::string& text, std::string* scheme) {
         }
     }
     *scheme = text.substr(0, pos);
-    for (auto& c : *scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : *scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return true;
 }
 
@@ -110,8 +115,10 @@ std::string MediaUrl::lastPathComponent() const {
     }
     std::string text = remote_;
     auto cut = text.find_first_of("?#");
-    if (cut != std::string::npos) text.resize(cut);
-    while (!text.empty() && text.back() == '/') text.pop_back();
+    if (cut != std::string::npos)
+        text.resize(cut);
+    while (!text.empty() && text.back() == '/')
+        text.pop_back();
     auto slash = text.rfind('/');
     return percentDecode(slash == std::string::npos ? text : text.substr(slash + 1));
 }

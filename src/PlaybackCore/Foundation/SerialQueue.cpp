@@ -77,10 +77,14 @@ void SerialQueue::sync(const Task& task) {
     finished.get();
 }
 
-bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
+bool SerialQueue::isCurrent() const {
+    return std::this_thread::get_id() == thread_.get_id();
+}
 
 void SerialQueue::run() {
-    const auto heapOrder = [](const Delayed& a, const Delayed& b) { return laterThan(a, b); };
+    const auto heapOrder = [](const Delayed& a, const Delayed& b) {
+        return laterThan(a, b);
+    };
     std::unique_lock lock(mutex_);
     while (true) {
         if (stopping_) {

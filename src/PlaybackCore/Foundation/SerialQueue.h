@@ -50,7 +50,7 @@ private:
     std::string name_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::vector<Task> ready_;     // FIFO, guarded by mutex_
+    std::vector<Task> ready_;      // FIFO, guarded by mutex_
     std::vector<Delayed> delayed_; // min-heap by (due, order), guarded by mutex_
     std::uint64_t nextOrder_ = 0;
     bool stopping_ = false;

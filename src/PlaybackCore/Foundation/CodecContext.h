@@ -1,0 +1,43 @@
+#pragma once
+// An opened decoder for one stream, in software or with a hardware device attached.
+// Borrows the stream from a Demuxer that must outlive it.
+
+#include "PlaybackCore/Foundation/FFmpegPtr.h"
+
+#include <map>
+#include <string>
+
+namespace orvanto {
+
+class CodecContext {
+public:
+    using Options = std::map<std::string, std::string>;
+
+    // Throws PlaybackError noPlayableStreams / decoderUnavailable / outOfMemory, or
+    // FFmpegError "Configure decoder" / "Open decoder". With preferHardware, a hardware
+    // device (VA-API on Linux) is tried first and silently skipped when unavailable.
+    CodecContext(AVStream* stream, int streamIndex, bool preferHardware,
+                 const Options& options = {});
+    CodecContext(const CodecContext&) = delete;
+    CodecContext& operator=(const CodecContext&) = delete;
+
+    AVCodecContext* context() const { return context_.get(); }
+    AVStream* stream() const { return stream_; }
+    int streamIndex() const { return streamIndex_; }
+    bool isHardwareAccelerated() const { return isHardwareAccelerated_; }
+    // The opened codec's short name, or "unknown".
+    std::string codecName() const;
+
+    // Software decoder threads for a machine with `activeCores` cores: clamped to 1…8.
+    static int softwareThreadCount(int activeCores);
+    // The number of online processor cores of this machine.
+    static int activeProcessorCount();
+
+private:
+    AVCodecContextPtr context_;
+    AVStream* stream_;
+    int streamIndex_;
+    bool isHardwareAccelerated_ = false;
+};
+
+} // namespace orvanto

@@ -1,0 +1,84 @@
+#include "PlaybackCore/Foundation/Demuxer.h"
+
+#include "PlaybackCore/Foundation/PlaybackError.h"
+#include "PlaybackCore/Foundation/shim.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvanto {
+
+Demuxer::Demuxer(MediaUrl url, std::shared_ptr<InterruptFlag> interrupt)
+    : interrupt_(std::move(interrupt)), url_(std::move(url)) {
+    FFmpegRuntime::configure();
+    if (!url_.isFile()) {
+        throw PlaybackError::unsupportedLocation(url_.absoluteString());
+    }
+    const std::string path = url_.path().string();
+    const std::string name = url_.lastPathComponent();
+    if (access(path.c_str(), R_OK) != 0) {
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0) {
+            throw PlaybackError::permissionDenied(name);
+        }
+        throw PlaybackError::fileNotFound(name);
+    }
+
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        throw PlaybackError::outOfMemory();
+    }
+    if (interrupt_) {
+        pb_interrupt_attach(raw, interrupt_->raw());
+    }
+    // On failure avformat_open_input frees the context itself.
+    int status = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+    if (status < 0) {
+        if (interrupt_ && interrupt_->isSet()) {
+            throw PlaybackError::cancelled();
+        }
+        throw PlaybackError::unreadable(name, FFmpegError(status, "Open"));
+    }
+    AVFormatInputPtr context(raw);
+    status = avformat_find_stream_info(context.get(), nullptr);
+    if (status < 0) {
+        context.reset();
+        if (interrupt_ && interrupt_->isSet()) {
+            throw PlaybackError::cancelled();
+        }
+        throw PlaybackError::unreadable(name, FFmpegError(status, "Read stream info"));
+    }
+    context_ = std::move(context);
+}
+
+double Demuxer::startTime() const {
+    auto start = context_->start_time;
+    return start == avNoPTS ? 0.0 : static_cast<double>(start) / avTimeBase;
+}
+
+void Demuxer::setActiveStreams(const std::set<int>& indices) {
+    for (unsigned i = 0; i < context_->nb_streams; ++i) {
+        context_->streams[i]->discard =
+            indices.count(static_cast<int>(i)) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+}
+
+std::int64_t Demuxer::seekTimestamp(double seconds, std::int64_t containerStartTime) {
+    double start =
+        containerStartTime == avNoPTS ? 0.0 : static_cast<double>(containerStartTime) / avTimeBase;
+    // std::round rounds halves away from zero.
+    return static_cast<std::int64_t>(std::round((seconds + start) * 1000000.0));
+}
+
+void Demuxer::seek(double seconds) {
+    std::int64_t target = seekTimestamp(seconds, context_->start_time);
+    int status = avformat_seek_file(context_.get(), -1, INT64_MIN, target, target, 0);
+    if (status < 0) {
+        throw FFmpegError(status, "Seek");
+    }
+}
+
+} // namespace orvanto
