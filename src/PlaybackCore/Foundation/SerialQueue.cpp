@@ -101,7 +101,9 @@ void SerialQueue::run() {
             if (delayed_.empty()) {
                 wake_.wait(lock);
             } else {
-                wake_.wait_until(lock, delayed_.front().due);
+                // Copy the due time: the heap may be reallocated while the lock is released.
+                const auto due = delayed_.front().due;
+                wake_.wait_until(lock, due);
             }
             continue;
         }
