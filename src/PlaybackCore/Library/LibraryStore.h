@@ -27,9 +27,9 @@ namespace orvanto {
 
 struct LibraryStoreOptions {
     // The current time; used to name a corrupt file set aside. Defaults to the system clock.
-    std::function<LibraryDate()> now;
+    std::function<LibraryDate()> now = {};
     // Test seam for interrupted writes, called on the store's queue (see AtomicFile.h).
-    BeforeReplaceHook beforeReplace;
+    BeforeReplaceHook beforeReplace = {};
 };
 
 class LibraryStore {
