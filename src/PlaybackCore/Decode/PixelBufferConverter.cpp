@@ -1,0 +1,227 @@
+#include "PlaybackCore/Decode/PixelBufferConverter.h"
+
+#include "PlaybackCore/Foundation/FFmpegSupport.h"
+#include "PlaybackCore/Foundation/PlaybackError.h"
+
+#include <cstring>
+
+extern "C" {
+#include <libavutil/hwcontext.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace orvanto {
+
+namespace {
+
+PixelFormat platformFormat(std::int32_t target) {
+    switch (target) {
+    case AV_PIX_FMT_NV12:
+        return PixelFormat::nv12;
+    case AV_PIX_FMT_P010LE:
+        return PixelFormat::p010;
+    default:
+        return PixelFormat::bgra;
+    }
+}
+
+// Copies `frame`'s planes into `buffer`, which has the same layout and size.
+void copyPlanes(PixelBuffer& buffer, const AVFrame* frame) {
+    const int bytesPerSample = buffer.format() == PixelFormat::nv12   ? 1
+                               : buffer.format() == PixelFormat::p010 ? 2
+                                                                      : 4;
+    for (int plane = 0; plane < buffer.planeCount(); ++plane) {
+        // Chroma rows of NV12/P010 hold planeWidth() Cb,Cr pairs: two samples each.
+        const int samplesPerRow = plane == 0 ? buffer.planeWidth(0) : buffer.planeWidth(plane) * 2;
+        av_image_copy_plane(buffer.planeData(plane), static_cast<int>(buffer.bytesPerRow(plane)),
+                            frame->data[plane], frame->linesize[plane],
+                            samplesPerRow * bytesPerSample, buffer.planeHeight(plane));
+    }
+}
+
+} // namespace
+
+PixelBufferConverter::PixelBufferConverter() = default;
+PixelBufferConverter::~PixelBufferConverter() = default;
+
+AVPixelFormat PixelBufferConverter::targetFormat(AVPixelFormat source) {
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(source);
+    if (!descriptor || (descriptor->flags & AV_PIX_FMT_FLAG_HWACCEL)) {
+        return AV_PIX_FMT_NONE;
+    }
+    if (descriptor->flags & AV_PIX_FMT_FLAG_RGB) {
+        return AV_PIX_FMT_BGRA;
+    }
+    return descriptor->comp[0].depth <= 8 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_P010LE;
+}
+
+bool PixelBufferConverter::isFullRange(const AVFrame* frame) {
+    const AVPixFmtDescriptor* descriptor =
+        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    if (!descriptor || (descriptor->flags & AV_PIX_FMT_FLAG_RGB)) {
+        return false;
+    }
+    return frame->color_range == AVCOL_RANGE_JPEG || std::strncmp(descriptor->name, "yuvj", 4) == 0;
+}
+
+PixelBufferRef PixelBufferConverter::convert(const AVFrame* frame) {
+    if (frame->width <= 0 || frame->height <= 0) {
+        return nullptr;
+    }
+    const AVPixFmtDescriptor* descriptor =
+        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    if (!descriptor) {
+        return nullptr;
+    }
+    if (descriptor->flags & AV_PIX_FMT_FLAG_HWACCEL) {
+        return download(frame);
+    }
+    return convertSoftware(frame);
+}
+
+void PixelBufferConverter::ensure(const Key& key) {
+    if (!key_ || *key_ != key) {
+        rebuild(key);
+        key_ = key;
+    }
+}
+
+void PixelBufferConverter::rebuild(const Key& key) {
+    key_.reset();
+    sws_.reset();
+    pool_.reset();
+    ++rebuildCount_;
+
+    if (key.source != key.target) {
+        // Same size in and out: no resizing happens, the filter only shapes chroma.
+        sws_.reset(sws_getContext(key.width, key.height, static_cast<AVPixelFormat>(key.source),
+                                  key.width, key.height, static_cast<AVPixelFormat>(key.target),
+                                  SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (!sws_) {
+            throw PlaybackError::decoderUnavailable("this pixel format");
+        }
+        // Source and destination share one range, so samples are kept, never expanded.
+        const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
+        const int range = key.fullRange ? 1 : 0;
+        sws_setColorspaceDetails(sws_.get(), coefficients, range, coefficients, range, 0, 1 << 16,
+                                 1 << 16);
+    }
+
+    PixelBufferDescription description;
+    description.format = platformFormat(key.target);
+    description.width = key.width;
+    description.height = key.height;
+    description.fullRange = key.fullRange;
+    pool_ = PixelBufferPool::create(description, PixelBufferPool::kDefaultMinimumBufferCount);
+    if (!pool_) {
+        sws_.reset();
+        throw PlaybackError::outOfMemory();
+    }
+}
+
+PixelBufferRef PixelBufferConverter::takeBuffer() {
+    PixelBufferRef buffer = pool_->createPixelBuffer();
+    if (!buffer) {
+        throw PlaybackError::outOfMemory();
+    }
+    return buffer;
+}
+
+PixelBufferRef PixelBufferConverter::convertSoftware(const AVFrame* frame) {
+    const auto source = static_cast<AVPixelFormat>(frame->format);
+    const AVPixelFormat target = targetFormat(source);
+    if (target == AV_PIX_FMT_NONE) {
+        return nullptr;
+    }
+    const Key key{frame->width, frame->height, source, target, isFullRange(frame)};
+    ensure(key);
+    const bool copies = key.source == key.target;
+    if (!pool_ || (!copies && !sws_)) {
+        return nullptr;
+    }
+
+    PixelBufferRef buffer = takeBuffer();
+    if (copies) {
+        copyPlanes(*buffer, frame);
+        return buffer;
+    }
+    std::uint8_t* planes[4] = {};
+    int strides[4] = {};
+    for (int plane = 0; plane < buffer->planeCount(); ++plane) {
+        planes[plane] = buffer->planeData(plane);
+        strides[plane] = static_cast<int>(buffer->bytesPerRow(plane));
+    }
+    const int rows =
+        sws_scale(sws_.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    if (rows < 1) {
+        return nullptr;
+    }
+    return buffer;
+}
+
+PixelBufferRef PixelBufferConverter::download(const AVFrame* frame) {
+    if (!frame->hw_frames_ctx) {
+        return nullptr;
+    }
+    const auto* frames = reinterpret_cast<const AVHWFramesContext*>(frame->hw_frames_ctx->data);
+    const AVPixelFormat surface = frames->sw_format;
+
+    if (surface == AV_PIX_FMT_NV12 || surface == AV_PIX_FMT_P010LE) {
+        // The surface already has the display's layout: download straight into the buffer.
+        const Key key{frame->width, frame->height, surface, surface, isFullRange(frame)};
+        ensure(key);
+        if (!pool_) {
+            return nullptr;
+        }
+        if (!downloadTarget_) {
+            downloadTarget_ = makeFrame();
+            placeholder_.reset(av_buffer_alloc(1));
+            if (!downloadTarget_ || !placeholder_) {
+                downloadTarget_.reset();
+                throw PlaybackError::outOfMemory();
+            }
+        }
+        PixelBufferRef buffer = takeBuffer();
+        AVFrame* target = downloadTarget_.get();
+        target->format = surface;
+        target->width = frame->width;
+        target->height = frame->height;
+        for (int plane = 0; plane < buffer->planeCount(); ++plane) {
+            target->data[plane] = buffer->planeData(plane);
+            target->linesize[plane] = static_cast<int>(buffer->bytesPerRow(plane));
+        }
+        // A set buf[0] tells FFmpeg the destination is allocated; the placeholder is only
+        // borrowed and taken back before the frame is reset.
+        target->buf[0] = placeholder_.get();
+        const int status = av_hwframe_transfer_data(target, frame, 0);
+        target->buf[0] = nullptr;
+        av_frame_unref(target);
+        if (status < 0) {
+            throw FFmpegError(status, "Decode video");
+        }
+        return buffer;
+    }
+
+    // Any other surface layout: download once, then convert into the buffer.
+    if (!downloaded_) {
+        downloaded_ = makeFrame();
+        if (!downloaded_) {
+            throw PlaybackError::outOfMemory();
+        }
+    }
+    av_frame_unref(downloaded_.get());
+    int status = av_hwframe_transfer_data(downloaded_.get(), frame, 0);
+    if (status >= 0) {
+        status = av_frame_copy_props(downloaded_.get(), frame);
+    }
+    if (status < 0) {
+        av_frame_unref(downloaded_.get());
+        throw FFmpegError(status, "Decode video");
+    }
+    PixelBufferRef buffer = convertSoftware(downloaded_.get());
+    av_frame_unref(downloaded_.get());
+    return buffer;
+}
+
+} // namespace orvanto
