@@ -47,7 +47,10 @@ inline bool runFFmpeg(const std::string& arguments) {
 }
 
 inline std::string quoted(const std::filesystem::path& path) {
-    return "'" + path.string() + "'";
+    std::string text = "'";
+    text += path.string();
+    text += '\'';
+    return text;
 }
 
 } // namespace orvanto::testing_support

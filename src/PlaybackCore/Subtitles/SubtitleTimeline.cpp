@@ -39,26 +39,25 @@ std::optional<std::string> SubtitleTimeline::text(double at) const {
     if (std::isnan(at)) {
         return std::nullopt;
     }
-    // Walk back from the last cue starting at or before `at`, at most 30 seconds deep.
-    std::vector<const std::string*> due;
-    for (std::size_t i = positionAfter(cues_, at); i > 0; --i) {
-        const SubtitleCue& cue = cues_[i - 1];
-        if (at - cue.start >= lookBehindSeconds) {
-            break;
-        }
-        if (at < cue.end) {
-            due.push_back(&cue.text);
-        }
+    // Cues [first, last) start at or before `at` and less than 30 seconds before it; the
+    // walk back stops at the first cue outside the window, since earlier ones start earlier.
+    const std::size_t last = positionAfter(cues_, at);
+    std::size_t first = last;
+    while (first > 0 && at - cues_[first - 1].start < lookBehindSeconds) {
+        --first;
     }
-    if (due.empty()) {
-        return std::nullopt;
-    }
-    std::string joined;
-    for (auto it = due.rbegin(); it != due.rend(); ++it) {
-        if (it != due.rbegin()) {
-            joined += '\n';
+    std::optional<std::string> joined;
+    for (std::size_t i = first; i < last; ++i) {
+        const SubtitleCue& cue = cues_[i];
+        if (!(at < cue.end)) {
+            continue;
         }
-        joined += **it;
+        if (joined) {
+            *joined += '\n';
+            *joined += cue.text;
+        } else {
+            joined = cue.text;
+        }
     }
     return joined;
 }
