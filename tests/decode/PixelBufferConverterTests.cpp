@@ -1,0 +1,218 @@
+// The converter on hand-made frames: skipped frames, range kept, plane copies of display
+// layouts, and scaler/pool rebuilds only on a key change.
+
+#include "PlaybackCore/Decode/PixelBufferConverter.h"
+#include "PlaybackCore/Foundation/FFmpegPtr.h"
+#include "PlaybackCore/Foundation/FFmpegSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace orvanto {
+namespace {
+
+// A frame of `format` whose samples follow a deterministic pattern that covers the whole
+// sample range (0…255 or 0…1023), so clipping or range expansion would show.
+AVFramePtr patternFrame(AVPixelFormat format, int width, int height,
+                        AVColorRange range = AVCOL_RANGE_UNSPECIFIED) {
+    FFmpegRuntime::configure(); // keeps libswscale quiet
+    AVFramePtr frame = makeFrame();
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    frame->color_range = range;
+    if (av_frame_get_buffer(frame.get(), 0) < 0) {
+        ADD_FAILURE() << "no frame buffer";
+        return frame;
+    }
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    const bool wide = descriptor->comp[0].depth > 8;
+    for (int plane = 0; plane < 4 && frame->data[plane]; ++plane) {
+        const int rows = plane == 0 || (descriptor->flags & AV_PIX_FMT_FLAG_RGB)
+                             ? height
+                             : AV_CEIL_RSHIFT(height, descriptor->log2_chroma_h);
+        for (int row = 0; row < rows; ++row) {
+            std::uint8_t* line = frame->data[plane] + row * frame->linesize[plane];
+            for (int i = 0; i < frame->linesize[plane] / (wide ? 2 : 1); ++i) {
+                const unsigned value = static_cast<unsigned>(row * 37 + i * 11 + plane * 101);
+                if (!wide) {
+                    line[i] = static_cast<std::uint8_t>(value);
+                } else if (format == AV_PIX_FMT_P010LE) {
+                    reinterpret_cast<std::uint16_t*>(line)[i] =
+                        static_cast<std::uint16_t>((value & 1023) << 6);
+                } else {
+                    reinterpret_cast<std::uint16_t*>(line)[i] =
+                        static_cast<std::uint16_t>(value & 1023);
+                }
+            }
+        }
+    }
+    return frame;
+}
+
+std::uint16_t sample16(const std::uint8_t* row, int index) {
+    return reinterpret_cast<const std::uint16_t*>(row)[index];
+}
+
+TEST(PixelBufferConverter, SkipsFramesThatHoldNoPicture) {
+    struct Case {
+        const char* what;
+        int format, width, height;
+    };
+    const Case cases[] = {
+        {"zero width", AV_PIX_FMT_YUV420P, 0, 240},
+        {"zero height", AV_PIX_FMT_YUV420P, 320, 0},
+        {"negative size", AV_PIX_FMT_YUV420P, -2, -2},
+        {"no pixel format", AV_PIX_FMT_NONE, 320, 240},
+        {"undescribed pixel format", AV_PIX_FMT_NB + 7, 320, 240},
+        {"hardware frame without a surface", AV_PIX_FMT_VAAPI, 320, 240},
+    };
+    for (const Case& c : cases) {
+        PixelBufferConverter converter;
+        AVFramePtr frame = makeFrame();
+        frame->format = c.format;
+        frame->width = c.width;
+        frame->height = c.height;
+        EXPECT_EQ(converter.convert(frame.get()), nullptr) << c.what;
+        EXPECT_EQ(converter.rebuildCount(), 0) << c.what;
+    }
+}
+
+TEST(PixelBufferConverter, ChoosesTheDisplayLayoutBySourceKind) {
+    struct Case {
+        AVPixelFormat source, target;
+    };
+    const Case cases[] = {
+        {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NV12},       {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_NV12},
+        {AV_PIX_FMT_GRAY8, AV_PIX_FMT_NV12},         {AV_PIX_FMT_YUV420P10LE, AV_PIX_FMT_P010LE},
+        {AV_PIX_FMT_YUV444P12LE, AV_PIX_FMT_P010LE}, {AV_PIX_FMT_RGB24, AV_PIX_FMT_BGRA},
+        {AV_PIX_FMT_GBRP10LE, AV_PIX_FMT_BGRA},      {AV_PIX_FMT_VAAPI, AV_PIX_FMT_NONE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PixelBufferConverter::targetFormat(c.source), c.target)
+            << av_get_pix_fmt_name(c.source);
+    }
+}
+
+// Range is kept: full-range and video-range sources keep every sample value, including
+// those outside the video range, and the buffer says which range it holds.
+TEST(PixelBufferConverter, KeepsTheSourceRangeAndSamples) {
+    struct Case {
+        AVPixelFormat format;
+        AVColorRange range;
+        ColorRange expected;
+    };
+    const Case cases[] = {
+        {AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG, ColorRange::video},
+        {AV_PIX_FMT_YUV420P, AVCOL_RANGE_UNSPECIFIED, ColorRange::video},
+        {AV_PIX_FMT_YUV420P, AVCOL_RANGE_JPEG, ColorRange::full},
+        {AV_PIX_FMT_YUVJ420P, AVCOL_RANGE_UNSPECIFIED, ColorRange::full},
+        {AV_PIX_FMT_YUV420P10LE, AVCOL_RANGE_MPEG, ColorRange::video},
+        {AV_PIX_FMT_YUV420P10LE, AVCOL_RANGE_JPEG, ColorRange::full},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(av_get_pix_fmt_name(c.format)) + " " +
+                     av_color_range_name(c.range));
+        PixelBufferConverter converter;
+        AVFramePtr frame = patternFrame(c.format, 64, 48, c.range);
+        PixelBufferRef buffer = converter.convert(frame.get());
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(buffer->range(), c.expected);
+        const bool wide = c.format == AV_PIX_FMT_YUV420P10LE;
+        EXPECT_EQ(buffer->format(), wide ? PixelFormat::p010 : PixelFormat::nv12);
+        for (int row = 0; row < 48; ++row) {
+            for (int x = 0; x < 64; ++x) {
+                const std::uint8_t* source = frame->data[0] + row * frame->linesize[0];
+                const std::uint8_t* target = buffer->planeData(0) + row * buffer->bytesPerRow(0);
+                if (wide) {
+                    ASSERT_EQ(sample16(target, x), sample16(source, x) << 6) << row << "," << x;
+                } else {
+                    ASSERT_EQ(target[x], source[x]) << row << "," << x;
+                }
+            }
+        }
+        for (int row = 0; row < 24; ++row) {
+            for (int x = 0; x < 32; ++x) {
+                const std::uint8_t* cb = frame->data[1] + row * frame->linesize[1];
+                const std::uint8_t* cr = frame->data[2] + row * frame->linesize[2];
+                const std::uint8_t* target = buffer->planeData(1) + row * buffer->bytesPerRow(1);
+                if (wide) {
+                    ASSERT_EQ(sample16(target, 2 * x), sample16(cb, x) << 6);
+                    ASSERT_EQ(sample16(target, 2 * x + 1), sample16(cr, x) << 6);
+                } else {
+                    ASSERT_EQ(target[2 * x], cb[x]);
+                    ASSERT_EQ(target[2 * x + 1], cr[x]);
+                }
+            }
+        }
+    }
+}
+
+TEST(PixelBufferConverter, CopiesDisplayLayoutsPlaneByPlane) {
+    const AVPixelFormat formats[] = {AV_PIX_FMT_NV12, AV_PIX_FMT_P010LE, AV_PIX_FMT_BGRA};
+    for (AVPixelFormat format : formats) {
+        SCOPED_TRACE(av_get_pix_fmt_name(format));
+        PixelBufferConverter converter;
+        // Odd sizes: chroma planes round up, and rows of source and buffer differ in stride.
+        AVFramePtr frame = patternFrame(format, 33, 17);
+        PixelBufferRef buffer = converter.convert(frame.get());
+        ASSERT_NE(buffer, nullptr);
+        const int bytesPerSample = format == AV_PIX_FMT_NV12     ? 1
+                                   : format == AV_PIX_FMT_P010LE ? 2
+                                                                 : 4;
+        for (int plane = 0; plane < buffer->planeCount(); ++plane) {
+            const int rowBytes =
+                (plane == 0 ? buffer->planeWidth(0) : buffer->planeWidth(plane) * 2) *
+                bytesPerSample;
+            for (int row = 0; row < buffer->planeHeight(plane); ++row) {
+                ASSERT_EQ(0,
+                          std::memcmp(buffer->planeData(plane) + row * buffer->bytesPerRow(plane),
+                                      frame->data[plane] + row * frame->linesize[plane], rowBytes))
+                    << "plane " << plane << " row " << row;
+            }
+        }
+    }
+}
+
+TEST(PixelBufferConverter, RebuildsScalerAndPoolOnlyWhenTheKeyChanges) {
+    PixelBufferConverter converter;
+    AVFramePtr a = patternFrame(AV_PIX_FMT_YUV420P, 64, 48);
+    AVFramePtr aFull = patternFrame(AV_PIX_FMT_YUV420P, 64, 48, AVCOL_RANGE_JPEG);
+    AVFramePtr b = patternFrame(AV_PIX_FMT_YUV420P, 32, 48);
+    AVFramePtr c = patternFrame(AV_PIX_FMT_YUV422P, 32, 48);
+
+    ASSERT_NE(converter.convert(a.get()), nullptr);
+    const std::shared_ptr<PixelBufferPool> firstPool = converter.pool();
+    // Buffers are released at once: the pool recycles its first buffers.
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_NE(converter.convert(a.get()), nullptr);
+    }
+    EXPECT_EQ(converter.rebuildCount(), 1);
+    EXPECT_EQ(converter.pool(), firstPool);
+    EXPECT_EQ(firstPool->allocatedBufferCount(),
+              std::size_t(PixelBufferPool::kDefaultMinimumBufferCount));
+
+    const struct {
+        const AVFrame* frame;
+        int rebuilds;
+    } sequence[] = {{aFull.get(), 2}, {aFull.get(), 2}, {b.get(), 3}, {b.get(), 3},
+                    {c.get(), 4},     {a.get(), 5},     {a.get(), 5}};
+    for (const auto& step : sequence) {
+        PixelBufferRef buffer = converter.convert(step.frame);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(buffer->width(), step.frame->width);
+        EXPECT_EQ(converter.rebuildCount(), step.rebuilds);
+    }
+    ASSERT_TRUE(converter.key());
+    EXPECT_EQ(converter.key()->width, 64);
+    EXPECT_EQ(converter.key()->source, AV_PIX_FMT_YUV420P);
+    EXPECT_FALSE(converter.key()->fullRange);
+}
+
+} // namespace
+} // namespace orvanto

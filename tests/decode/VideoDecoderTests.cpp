@@ -1,0 +1,291 @@
+// The video decoder on generated files: output layout, range, colour tags, times, pixels
+// against the ffmpeg tool's own conversion, size changes and damaged packets.
+
+#include "DecodeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+namespace orvanto::test {
+namespace {
+
+const std::string kSource = "-f lavfi -i testsrc2=size=320x240:rate=25 ";
+const std::string kX264 = "-c:v libx264 -preset ultrafast -g 5 ";
+const std::string kX265 = "-c:v libx265 -preset ultrafast -x265-params log-level=none:";
+
+struct MediaSpec {
+    const char* name;
+    std::string arguments;
+};
+
+// Every file these tests decode, made on first use.
+std::filesystem::path media(const std::string& name) {
+    static const std::vector<MediaSpec> specs = {
+        {"bt709.mp4",
+         kSource + "-frames:v 5 -vf scale=out_color_matrix=bt709 " + kX264 +
+             "-pix_fmt yuv420p -color_primaries bt709 -color_trc bt709 -colorspace bt709"},
+        {"sd-untagged.mkv", "-f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 3 "
+                            "-vf setsar=16/15 " +
+                                kX264 + "-pix_fmt yuv420p"},
+        {"hd-untagged.mp4",
+         "-f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v 2 " + kX264 + "-pix_fmt yuv420p"},
+        {"full-range.mp4", kSource + "-frames:v 3 " + kX264 + "-pix_fmt yuv420p -color_range pc"},
+        {"hevc-pq.mkv", kSource + "-frames:v 3 " + kX265 +
+                            "colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc "
+                            "-pix_fmt yuv420p10le"},
+        {"hevc-hlg.mkv", kSource + "-frames:v 3 " + kX265 +
+                             "colorprim=bt2020:transfer=arib-std-b67:colormatrix=bt2020nc "
+                             "-pix_fmt yuv420p10le"},
+        {"vp9.webm", kSource + "-frames:v 3 -c:v libvpx-vp9 -deadline realtime -cpu-used 8 "
+                               "-pix_fmt yuv420p"},
+        {"mjpeg.avi", kSource + "-frames:v 6 -c:v mjpeg -pix_fmt yuvj420p"},
+        {"rgb.mkv", kSource + "-frames:v 3 -c:v png -pix_fmt rgb24"},
+        {"nv12.nut", "-f lavfi -i testsrc2=size=322x242:rate=25 -frames:v 3 -c:v rawvideo "
+                     "-pix_fmt nv12"},
+        {"no-timestamps.h264", kSource + "-frames:v 6 " + kX264 + "-pix_fmt yuv420p -f h264"},
+        {"start-offset.ts", kSource + "-frames:v 6 " + kX264 + "-pix_fmt yuv420p -f mpegts"},
+        {"small.h264", "-f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 4 " + kX264 +
+                           "-pix_fmt yuv420p -f h264"},
+    };
+    for (const MediaSpec& spec : specs) {
+        if (name == spec.name) {
+            return makeMedia(spec.name, spec.arguments);
+        }
+    }
+    ADD_FAILURE() << "no media named " << name;
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout, range and pixels against the ffmpeg tool
+
+struct PixelCase {
+    const char* file;
+    PixelFormat format;
+    ColorRange range;
+    // ffmpeg arguments that convert the same frames into the same layout.
+    const char* reference;
+    std::size_t tolerance;
+};
+
+class DecodedPixels : public testing::TestWithParam<PixelCase> {};
+
+TEST_P(DecodedPixels, MatchTheFFmpegToolsConversion) {
+    const PixelCase& c = GetParam();
+    VideoFixture fixture(media(c.file));
+    auto run = fixture.run({}, 3);
+    ASSERT_EQ(run.outputs.size(), 3u);
+    EXPECT_TRUE(run.receiveErrors.empty());
+
+    const std::vector<std::uint8_t> reference =
+        ffmpegOutput(media(c.file), std::string("-frames:v 3 ") + c.reference, "rawvideo");
+    ASSERT_FALSE(reference.empty());
+    const std::size_t frameBytes = reference.size() / 3;
+    for (std::size_t i = 0; i < run.outputs.size(); ++i) {
+        const PixelBuffer& buffer = *run.outputs[i].pixelBuffer;
+        EXPECT_EQ(buffer.format(), c.format);
+        EXPECT_EQ(buffer.range(), c.range);
+        const std::vector<std::uint8_t> expected(reference.begin() + i * frameBytes,
+                                                 reference.begin() + (i + 1) * frameBytes);
+        EXPECT_LE(largestSampleDifference(c.format, packedPlanes(buffer), expected), c.tolerance)
+            << "frame " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DecodedPixels,
+    testing::Values(
+        PixelCase{"bt709.mp4", PixelFormat::nv12, ColorRange::video, "-pix_fmt nv12", 0},
+        PixelCase{"vp9.webm", PixelFormat::nv12, ColorRange::video, "-pix_fmt nv12", 0},
+        PixelCase{"hevc-pq.mkv", PixelFormat::p010, ColorRange::video, "-pix_fmt p010le", 0},
+        PixelCase{"rgb.mkv", PixelFormat::bgra, ColorRange::full, "-pix_fmt bgra", 0},
+        // Full-range sources stay full range: the reference keeps the range too.
+        PixelCase{"full-range.mp4", PixelFormat::nv12, ColorRange::full,
+                  "-vf scale=in_range=full:out_range=full -pix_fmt nv12", 0},
+        PixelCase{"mjpeg.avi", PixelFormat::nv12, ColorRange::full,
+                  "-vf scale=in_range=full:out_range=full -pix_fmt nv12", 0},
+        // A source already in a display layout is copied (322 pixels wide: the rows of
+        // source and buffer have different strides).
+        PixelCase{"nv12.nut", PixelFormat::nv12, ColorRange::video, "-pix_fmt nv12", 0}),
+    [](const testing::TestParamInfo<PixelCase>& info) {
+        std::string name = info.param.file;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        }
+        return name;
+    });
+
+// ---------------------------------------------------------------------------------------
+// Colour tags
+
+struct TagCase {
+    const char* file;
+    ColorAttachments expected;
+};
+
+class DecodedColourTags : public testing::TestWithParam<TagCase> {};
+
+TEST_P(DecodedColourTags, FollowTheStreamOrTheHeightFallback) {
+    VideoFixture fixture(media(GetParam().file));
+    auto run = fixture.run({}, 1);
+    ASSERT_EQ(run.outputs.size(), 1u);
+    const ColorAttachments& tags = run.outputs[0].pixelBuffer->attachments();
+    const ColorAttachments& expected = GetParam().expected;
+    EXPECT_EQ(tags.primaries, expected.primaries);
+    EXPECT_EQ(tags.transfer, expected.transfer);
+    EXPECT_EQ(tags.matrix, expected.matrix);
+    EXPECT_EQ(tags.pixelAspect, expected.pixelAspect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DecodedColourTags,
+    testing::Values(
+        TagCase{"bt709.mp4",
+                {ColorPrimaries::bt709, TransferFunction::bt709, YCbCrMatrix::bt709, {}}},
+        // Untagged standard definition: BT.601; anamorphic pixels are tagged.
+        TagCase{"sd-untagged.mkv",
+                {ColorPrimaries::smpteC, TransferFunction::bt709, YCbCrMatrix::bt601, {16, 15}}},
+        TagCase{"hd-untagged.mp4",
+                {ColorPrimaries::bt709, TransferFunction::bt709, YCbCrMatrix::bt709, {}}},
+        TagCase{"hevc-pq.mkv",
+                {ColorPrimaries::bt2020, TransferFunction::pq, YCbCrMatrix::bt2020, {}}},
+        TagCase{"hevc-hlg.mkv",
+                {ColorPrimaries::bt2020, TransferFunction::hlg, YCbCrMatrix::bt2020, {}}}),
+    [](const testing::TestParamInfo<TagCase>& info) {
+        std::string name = info.param.file;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        }
+        return name;
+    });
+
+// ---------------------------------------------------------------------------------------
+// Times
+
+void expectEvenlySpaced(const std::vector<DecodedVideoFrame>& frames, double first, double step) {
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_NEAR(frames[i].time, first + step * static_cast<double>(i), 1e-6) << "frame " << i;
+        EXPECT_NEAR(frames[i].duration, step, 1e-6) << "frame " << i;
+    }
+}
+
+TEST(VideoDecoderTimes, FollowTheStreamTimestamps) {
+    VideoFixture fixture(media("bt709.mp4"));
+    EXPECT_NEAR(fixture.decoder().nominalFrameDuration(), 0.04, 1e-9);
+    auto run = fixture.run();
+    EXPECT_TRUE(run.reachedEnd);
+    ASSERT_EQ(run.outputs.size(), 5u);
+    expectEvenlySpaced(run.outputs, 0.0, 0.04);
+}
+
+TEST(VideoDecoderTimes, SubtractTheContainerStartTime) {
+    VideoFixture fixture(media("start-offset.ts"));
+    EXPECT_GT(fixture.decoder().startOffset(), 1.0); // MPEG-TS starts at 1.4 s
+    auto run = fixture.run();
+    ASSERT_EQ(run.outputs.size(), 6u);
+    expectEvenlySpaced(run.outputs, 0.0, 0.04);
+}
+
+TEST(VideoDecoderTimes, ArePredictedWhenTheFileHasNoTimestamps) {
+    VideoFixture fixture(media("no-timestamps.h264"));
+    auto run = fixture.run();
+    ASSERT_EQ(run.outputs.size(), 6u);
+    expectEvenlySpaced(run.outputs, 0.0, 0.04);
+    ASSERT_TRUE(fixture.decoder().nextTime());
+    EXPECT_NEAR(*fixture.decoder().nextTime(), 0.24, 1e-6);
+}
+
+TEST(VideoDecoderTimes, ArePredictedWhenPacketsLoseTheirTimestamps) {
+    VideoFixture fixture(media("bt709.mp4"));
+    PacketTampering tampering;
+    tampering.stripTimestamps = true;
+    auto run = fixture.run(tampering);
+    ASSERT_EQ(run.outputs.size(), 5u);
+    expectEvenlySpaced(run.outputs, 0.0, 0.04);
+}
+
+TEST(VideoDecoderTimes, NominalFrameDurationFallsBackFromAverageToBaseRateToThirtyFps) {
+    struct Case {
+        AVRational average, base;
+        double expected;
+    };
+    const Case cases[] = {
+        {{25, 1}, {50, 1}, 0.04},    {{30000, 1001}, {0, 1}, 1001.0 / 30000},
+        {{0, 0}, {24, 1}, 1.0 / 24}, {{25, 0}, {0, 1}, 1.0 / 30},
+        {{0, 1}, {-5, 1}, 1.0 / 30},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(VideoDecoder::nominalFrameDuration(c.average, c.base), c.expected, 1e-12)
+            << c.average.num << "/" << c.average.den << ", " << c.base.num << "/" << c.base.den;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Size changes and damage
+
+TEST(VideoDecoderStream, SizeChangeMidStreamRebuildsTheConverterOnce) {
+    const std::filesystem::path large = media("no-timestamps.h264");
+    const std::filesystem::path small = media("small.h264");
+    const std::filesystem::path joined = mediaFolder() / "size-change.h264";
+    {
+        std::ofstream out(joined, std::ios::binary);
+        for (const auto& part : {large, small}) {
+            std::ifstream in(part, std::ios::binary);
+            out << in.rdbuf();
+        }
+    }
+    VideoFixture fixture(joined);
+    auto run = fixture.run();
+    EXPECT_TRUE(run.reachedEnd);
+    ASSERT_EQ(run.outputs.size(), 10u);
+    for (std::size_t i = 0; i < run.outputs.size(); ++i) {
+        const PixelBuffer& buffer = *run.outputs[i].pixelBuffer;
+        EXPECT_EQ(buffer.width(), i < 6 ? 320 : 160) << "frame " << i;
+        EXPECT_EQ(buffer.height(), i < 6 ? 240 : 120) << "frame " << i;
+    }
+    ASSERT_NE(fixture.decoder().converter(), nullptr);
+    EXPECT_EQ(fixture.decoder().converter()->rebuildCount(), 2);
+}
+
+TEST(VideoDecoderStream, DamagedPacketFailsOnceAndTheNextPacketDecodes) {
+    VideoFixture fixture(media("mjpeg.avi"));
+    PacketTampering tampering;
+    tampering.corruptPackets = {2};
+    auto run = fixture.run(tampering);
+    EXPECT_TRUE(run.reachedEnd);
+    const std::size_t errors = run.receiveErrors.size() + run.sendErrors.size();
+    EXPECT_GE(errors, 1u);
+    for (const auto* list : {&run.receiveErrors, &run.sendErrors}) {
+        for (const FFmpegError& error : *list) {
+            EXPECT_EQ(error.operation, "Decode video");
+        }
+    }
+    // Every picture but the damaged one, at its own time.
+    ASSERT_EQ(run.outputs.size(), 5u);
+    const double expected[] = {0.0, 0.04, 0.12, 0.16, 0.20};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(run.outputs[i].time, expected[i], 1e-6);
+    }
+}
+
+TEST(VideoDecoderStream, DamagedInterFramePacketDoesNotStopTheDecoder) {
+    VideoFixture fixture(media("bt709.mp4"));
+    PacketTampering tampering;
+    tampering.corruptPackets = {2};
+    auto run = fixture.run(tampering);
+    EXPECT_TRUE(run.reachedEnd);
+    for (const auto* list : {&run.receiveErrors, &run.sendErrors}) {
+        for (const FFmpegError& error : *list) {
+            EXPECT_EQ(error.operation, "Decode video");
+        }
+    }
+    ASSERT_FALSE(run.outputs.empty());
+    EXPECT_NEAR(run.outputs.back().time, 0.16, 1e-6);
+}
+
+} // namespace
+} // namespace orvanto::test
