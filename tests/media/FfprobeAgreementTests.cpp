@@ -30,8 +30,12 @@ std::string shellQuoted(const std::string& text) {
 }
 
 // ffprobe's JSON description, or nothing when ffprobe cannot open the file.
+// ffprobe turns on the MPEG-TS demuxer's "scan_all_pmts" unless told otherwise; the player
+// opens containers with FFmpeg's defaults, so ffprobe is asked to do the same (with it, a
+// transport stream's analysis reads other packets and can report other rates).
 std::optional<Json> ffprobe(const std::filesystem::path& file) {
-    std::string command = "ffprobe -v quiet -of json -show_format -show_streams -show_chapters " +
+    std::string command = "ffprobe -v quiet -scan_all_pmts 0 -of json -show_format "
+                          "-show_streams -show_chapters " +
                           shellQuoted(file.string());
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {

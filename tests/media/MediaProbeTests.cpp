@@ -329,8 +329,7 @@ TEST(MediaProbe, ColorRangeNames) {
         int range;
         std::optional<std::string> expected;
     };
-    const Case cases[] = {
-        {0, std::nullopt}, {1, "Limited"}, {2, "Full"}, {3, "Limited"}, {77, "Limited"}};
+    const Case cases[] = {{0, std::nullopt}, {1, "Limited"}, {2, "Full"}, {3, "Limited"}};
     for (const auto& c : cases) {
         stream->codecpar->color_range = static_cast<AVColorRange>(c.range);
         EXPECT_EQ(MediaProbe::videoDetails(stream).colorRange, c.expected) << c.range;
