@@ -153,8 +153,11 @@ TEST_F(LibraryProcessTest, AProcessKilledBeforeTheRenameLeavesTheOldDocument) {
 // never replaced, even though the folder would allow it.
 std::string loadUnreadable(const fs::path& file) {
     LibraryStore store(MediaUrl::fromPath(file));
+    // Held while the error is examined: the error object is shared with the store's queue,
+    // which may drop its reference at any time.
+    auto loading = store.load();
     try {
-        store.load().get();
+        loading.get();
         return "load succeeded";
     } catch (const fs::filesystem_error& error) {
         if (error.code() != std::errc::permission_denied) {

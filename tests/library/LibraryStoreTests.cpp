@@ -210,8 +210,9 @@ TEST_F(LibraryStoreTest, ANewerSchemaMakesTheStoreReadOnlyAndLeavesTheFileAlone)
         R"({"schemaVersion": 2, "recents": "a form we do not know", "future": [1, 2]})";
     writeText(file(), newer);
     auto store = makeStore();
+    auto loading = store->load(); // held while the error it shares with the queue is examined
     try {
-        store->load().get();
+        loading.get();
         FAIL() << "load succeeded";
     } catch (const LibraryStoreError& error) {
         EXPECT_EQ(error, LibraryStoreError::newerSchema(2));
