@@ -46,11 +46,14 @@ function(orvanto_test name)
     add_executable(${name} ${sources})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    # gtest_discover_tests flattens list-valued PROPERTIES (only the first ENVIRONMENT entry
+    # would survive), so the environment is applied by running each test through `cmake -E env`.
+    set_target_properties(${name} PROPERTIES
+        CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${ORVANTO_TEST_ENV}")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 30
         PROPERTIES
-            ENVIRONMENT "${ORVANTO_TEST_ENV}"
             FIXTURES_REQUIRED media_fixtures
             TIMEOUT ${ARG_TIMEOUT})
 endfunction()
