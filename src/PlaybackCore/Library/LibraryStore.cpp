@@ -184,23 +184,27 @@ LibraryDocument LibraryStore::loadNow() {
         decoded.schemaVersion = LibraryDocument::currentSchema;
         document_ = std::move(decoded);
     } catch (const LibraryDecodeError&) {
-        moveWithoutReplacing(filePath_, corruptDestination()); // a failed move is ignored
+        setAsideCorruptFile(); // a failed move is ignored
         document_ = LibraryDocument{};
     }
     return document_;
 }
 
-fs::path LibraryStore::corruptDestination() const {
+void LibraryStore::setAsideCorruptFile() const {
     const LibraryDate now = options_.now ? options_.now() : LibraryClock::now();
     std::string stamp = formatInternetDate(now);
     std::replace(stamp.begin(), stamp.end(), ':', '-');
     const fs::path folder = filePath_.parent_path();
-    fs::path destination = folder / ("library.corrupt-" + stamp + ".json");
-    // Never overwrite an earlier corrupt copy set aside in the same second.
-    for (int n = 2; fs::exists(destination) && n < 100; ++n) {
-        destination = folder / ("library.corrupt-" + stamp + "-" + std::to_string(n) + ".json");
+    // Never overwrite an earlier corrupt copy set aside in the same second: the next
+    // candidate gets a counter. A move that fails for another reason is given up.
+    for (int n = 1; n < 100; ++n) {
+        const std::string suffix = n == 1 ? "" : "-" + std::to_string(n);
+        const fs::path destination = folder / ("library.corrupt-" + stamp + suffix + ".json");
+        std::error_code error;
+        if (moveWithoutReplacing(filePath_, destination) || !fs::exists(destination, error)) {
+            return;
+        }
     }
-    return destination;
 }
 
 void LibraryStore::save() {

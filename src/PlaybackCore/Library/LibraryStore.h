@@ -99,7 +99,7 @@ private:
     // On the queue.
     LibraryDocument loadNow();
     void save();
-    std::filesystem::path corruptDestination() const;
+    void setAsideCorruptFile() const;
 
     const MediaUrl fileURL_;
     const std::filesystem::path filePath_;
