@@ -1,0 +1,157 @@
+// Statistics windows, renderer counts, snapshot publishing and diagnostics. Runs on the
+// engine's queue, except the renderer-count callback, which only queues a job back.
+
+#include "PlaybackCore/Decode/AudioDecoder.h"
+#include "PlaybackCore/Decode/VideoDecoder.h"
+#include "PlaybackCore/Engine/EngineCore.h"
+#include "PlaybackCore/Engine/EnginePolicy.h"
+#include "PlaybackCore/Engine/EngineRender.h"
+#include "PlaybackCore/Engine/FrameCapture.h"
+#include "PlaybackCore/Media/MediaFormatting.h"
+#include "PlaybackCore/Subtitles/SubtitleDecoder.h"
+
+#include <algorithm>
+
+namespace orvanto {
+
+using namespace EnginePolicy;
+
+void EngineCore::fillStaticStats() {
+    if (video) {
+        const CodecContext& codec = video->codec();
+        stats.isHardwareDecoding = codec.isHardwareAccelerated();
+        std::string how =
+            codec.isHardwareAccelerated()
+                ? std::string("VA-API (hardware)")
+                : "software, " + std::to_string(codec.context()->thread_count) + " threads";
+        stats.videoDecoder = codec.codecName() + " · " + how;
+    }
+    if (audio) {
+        const CodecContext& codec = audio->codec();
+        stats.audioDecoder = codec.codecName();
+        stats.audioOutput =
+            MediaFormatting::sampleRate(codec.context()->sample_rate) + " · stereo · 32-bit float";
+    }
+}
+
+void EngineCore::updateStatsWindow() {
+    if (!window.roll(monotonicNow(), stats)) {
+        return;
+    }
+    requestRendererMetrics();
+    snapshotDirty = true;
+}
+
+void EngineCore::requestRendererMetrics() {
+    if (!video) {
+        return;
+    }
+    // The renderer keeps its own counts; they reach the application with the next snapshot.
+    if (auto counts = EngineRender::videoFrameCounts(targets)) {
+        stats.rendererFramesDisplayed = counts->displayed;
+        stats.rendererFramesDropped = counts->dropped;
+    }
+}
+
+void EngineCore::publish() {
+    const double clock = currentClock();
+    PlaybackSnapshot snapshot;
+    snapshot.phase = machine.phase();
+    if (info) {
+        snapshot.duration = info->duration;
+    }
+    snapshot.time = clock;
+    if (snapshot.duration) {
+        snapshot.time = std::min(clock, std::max(*snapshot.duration, 0.0));
+    }
+    snapshot.bufferedUntil = std::max(videoEnd, audioEnd);
+    snapshot.rate = userRate;
+    snapshot.isBuffering = isBuffering;
+    if (audio) {
+        snapshot.audioStream = audio->streamIndex();
+    }
+    snapshot.subtitle = subtitleSelection;
+    switch (subtitleSelection.kind()) {
+    case SubtitleSelection::Kind::embedded:
+        snapshot.subtitleText = embeddedSubtitles.text(clock);
+        break;
+    case SubtitleSelection::Kind::external:
+        if (externalSubtitles) {
+            snapshot.subtitleText = externalSubtitles->text(clock);
+        }
+        break;
+    case SubtitleSelection::Kind::off:
+        break;
+    }
+    stats.videoBufferSeconds = std::max(videoEnd - clock, 0.0);
+    stats.audioBufferSeconds = std::max(audioEnd - clock, 0.0);
+    stats.queuedPackets = static_cast<std::int64_t>(videoQueue.count() + audioQueue.count());
+    stats.queuedBytes = videoQueue.byteCount() + audioQueue.byteCount();
+    snapshot.stats = stats;
+
+    lastSnapshot = monotonicNow();
+    snapshotDirty = false;
+    if (snapshot != lastEmitted) {
+        lastEmitted = snapshot;
+        snapshots->yield(std::move(snapshot));
+    }
+}
+
+EngineDiagnostics EngineCore::diagnostics() const {
+    EngineDiagnostics d;
+    d.phase = machine.phase();
+    d.clock = currentClock();
+    d.prerolling = prerolling;
+    d.isBuffering = isBuffering;
+    d.demuxFinished = demuxFinished;
+    d.videoFinished = videoFinished;
+    d.audioFinished = audioFinished;
+    d.hasVideoSinceSeek = hasVideoSinceSeek;
+    d.videoEnd = videoEnd;
+    d.audioEnd = audioEnd;
+    d.videoFloor = videoFloor;
+    d.audioFloor = audioFloor;
+    d.userRate = userRate;
+    for (const auto& frame : recentFrames) {
+        d.recentFrameTimes.push_back(frame.time);
+    }
+    d.videoQueuePackets = videoQueue.count();
+    d.audioQueuePackets = audioQueue.count();
+    if (video) {
+        d.nominalFrameDuration = video->nominalFrameDuration();
+        d.videoStream = video->streamIndex();
+    }
+    if (audio) {
+        d.audioStream = audio->streamIndex();
+    }
+    if (subtitleDecoder) {
+        d.subtitleStream = subtitleDecoder->codec().streamIndex();
+    }
+    d.embeddedCueCount = embeddedSubtitles.cues().size();
+    return d;
+}
+
+std::optional<std::vector<std::uint8_t>> EngineCore::currentFramePNG() {
+    const double t = currentClock();
+    const std::optional<RecentFrame> shown = RecentFrames::displayed(recentFrames, t);
+    if (!shown || !shown->buffer) {
+        return std::nullopt;
+    }
+    double sampleAspectRatio = 1;
+    int rotation = 0;
+    if (info && video) {
+        for (const auto& stream : info->videoStreams()) {
+            if (stream.index == video->streamIndex() && stream.video) {
+                sampleAspectRatio = stream.video->sampleAspectRatio;
+                rotation = stream.video->rotation;
+                break;
+            }
+        }
+    }
+    if (!capture) {
+        capture = std::make_unique<FrameCapture>();
+    }
+    return capture->png(*shown->buffer, sampleAspectRatio, rotation);
+}
+
+} // namespace orvanto
