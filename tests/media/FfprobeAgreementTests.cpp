@@ -13,8 +13,10 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace orvanto {
 namespace {
@@ -255,9 +257,8 @@ void expectReportNamesEveryStream(const MediaInfo& info) {
     }
 }
 
-void expectAgreement(const std::filesystem::path& file) {
+void expectAgreement(const std::filesystem::path& file, const std::optional<Json>& probe) {
     SCOPED_TRACE(file.string());
-    std::optional<Json> probe = ffprobe(file);
     if (!probe || !probe->contains("format")) {
         try {
             MediaInfo::probe(MediaUrl::fromPath(file));
@@ -331,6 +332,23 @@ void expectAgreement(const std::filesystem::path& file) {
     expectReportNamesEveryStream(info);
 }
 
+// ffprobe's description of every file; the tool starts slowly, so a few run at once.
+std::vector<std::pair<std::filesystem::path, std::optional<Json>>>
+ffprobeAll(const std::vector<std::filesystem::path>& files) {
+    const std::size_t parallel = std::max(2u, std::thread::hardware_concurrency());
+    std::vector<std::pair<std::filesystem::path, std::optional<Json>>> results;
+    for (std::size_t first = 0; first < files.size(); first += parallel) {
+        std::vector<std::future<std::optional<Json>>> running;
+        for (std::size_t i = first; i < std::min(files.size(), first + parallel); ++i) {
+            running.push_back(std::async(std::launch::async, ffprobe, files[i]));
+        }
+        for (std::size_t i = 0; i < running.size(); ++i) {
+            results.emplace_back(files[first + i], running[i].get());
+        }
+    }
+    return results;
+}
+
 // Files this test makes itself, so that it checks rotation, chapters, languages, cover art,
 // interlacing, HLG and a non-zero start time whatever the shared fixtures hold.
 std::vector<std::filesystem::path> makeOwnMedia(const test::TempDir& dir) {
@@ -396,7 +414,7 @@ TEST(FfprobeAgreement, OwnGeneratedMedia) {
     test::TempDir dir;
     for (const auto& file : makeOwnMedia(dir)) {
         ASSERT_TRUE(std::filesystem::exists(file)) << file << " was not generated";
-        expectAgreement(file);
+        expectAgreement(file, ffprobe(file));
     }
 }
 
@@ -415,8 +433,8 @@ TEST(FfprobeAgreement, EveryFixture) {
         GTEST_SKIP() << "no fixtures generated";
     }
     std::sort(files.begin(), files.end());
-    for (const auto& file : files) {
-        expectAgreement(file);
+    for (const auto& [file, probe] : ffprobeAll(files)) {
+        expectAgreement(file, probe);
     }
 }
 
