@@ -94,20 +94,28 @@ AudioRenderer::AudioRenderer(std::shared_ptr<RenderSynchronizer> synchronizer, O
         return;
     }
     Impl* impl = impl_.get();
+    // The stretcher takes a while to build: do it before the device runs, for the rate we
+    // ask for, and again only if the device chose another.
+    const int block = std::max(kMaxStretchBlock, options.preferredBufferFrames);
+    impl->stretcher = std::make_unique<TimeStretcher>(options.preferredSampleRate, block);
     auto device = AudioDevice::open(options.preferredSampleRate, options.preferredBufferFrames,
                                     [impl](float* out, int frames) { impl->render(out, frames); });
     if (!device) {
+        impl->stretcher.reset();
         return;
     }
     impl->sampleRate = device->sampleRate();
     impl->bufferFrames = device->bufferFrames();
     impl->driver = device->driverName();
+    const int deviceBlock = std::max(kMaxStretchBlock, impl->bufferFrames);
+    if (impl->sampleRate != options.preferredSampleRate || deviceBlock != block) {
+        impl->stretcher = std::make_unique<TimeStretcher>(impl->sampleRate, deviceBlock);
+    }
     impl->converter = std::make_unique<SampleRateConverter>(impl->sampleRate);
-    const int block = std::max(kMaxStretchBlock, impl->bufferFrames);
-    impl->stretcher = std::make_unique<TimeStretcher>(impl->sampleRate, block);
-    impl->scratch.assign(static_cast<std::size_t>(block) * 2, 0.0f);
+    impl->scratch.assign(static_cast<std::size_t>(deviceBlock) * 2, 0.0f);
     impl->gainStep = static_cast<float>(1.0 / (kGainRampSeconds * impl->sampleRate));
     impl->device = std::move(device);
+    impl->synchronizer->attachDevice();
     impl->device->start();
 }
 
@@ -137,10 +145,10 @@ void AudioRenderer::enqueue(AudioSample sample) {
 }
 
 void AudioRenderer::flush() {
-    impl_->queue.flush();
     if (impl_->converter) {
         impl_->converter->reset();
     }
+    impl_->queue.flush();
     impl_->queue.reclaim();
 }
 

@@ -57,6 +57,13 @@ RenderSynchronizer::DeviceTimeline
 RenderSynchronizer::beginDeviceCallback(std::int64_t framePosition, int sampleRate) {
     std::lock_guard lock(mutex_);
     const std::int64_t now = clock_();
+    if (timebase_ == Timebase::device && sampleRate_ == 0) {
+        // First callback after attachDevice(): positions start here.
+        sampleRate_ = sampleRate;
+        framesWritten_ = framePosition;
+        reportHeard_ = static_cast<double>(framePosition);
+        reportNs_ = now;
+    }
     if (timebase_ == Timebase::monotonic || sampleRate != sampleRate_) {
         // Take over from the monotonic clock at the value it shows now; the device's first
         // frame of this callback is where that value is heard.
@@ -74,6 +81,19 @@ RenderSynchronizer::beginDeviceCallback(std::int64_t framePosition, int sampleRa
         anchorPending_ = false;
     }
     return DeviceTimeline{anchorTime_, rate_, anchorFrame_, sampleRate_, generation_};
+}
+
+void RenderSynchronizer::attachDevice() {
+    std::lock_guard lock(mutex_);
+    const std::int64_t now = clock_();
+    anchorTime_ = timeLocked(now);
+    timebase_ = Timebase::device;
+    sampleRate_ = 0; // the first callback names the rate and pins the anchor
+    anchorPending_ = true;
+    framesWritten_ = 0;
+    reportHeard_ = 0;
+    reportNs_ = now;
+    ++generation_;
 }
 
 void RenderSynchronizer::endDeviceCallback(std::int64_t framesWritten, std::int64_t latencyFrames) {

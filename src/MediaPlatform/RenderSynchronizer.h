@@ -66,6 +66,9 @@ public:
             return time + rate * static_cast<double>(framePosition - anchorFrame) / sampleRate;
         }
     };
+    // The device is about to start: from now on the clock is driven by device callbacks. A
+    // setRate before the first callback takes effect at that callback's first frame.
+    void attachDevice();
     // Called at the start of each callback with the position of its first frame (= frames
     // written before it). Switches the clock to the device timebase if needed and pins a
     // pending setRate to this position.

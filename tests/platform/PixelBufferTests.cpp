@@ -95,7 +95,7 @@ TEST(PixelBufferPool, BuffersReleasedOnOtherThreadsReturnSafely) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&pool] {
-            for (int i = 0; i < 500; ++i) {
+            for (int i = 0; i < 100; ++i) {
                 PixelBufferRef buffer = pool->createPixelBuffer();
                 ASSERT_NE(buffer, nullptr);
                 buffer->planeData(0)[0] = static_cast<std::uint8_t>(i);

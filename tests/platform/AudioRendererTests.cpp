@@ -1,0 +1,280 @@
+#include "platform/DiskAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace orvanto {
+namespace {
+
+using test::DiskAudio;
+using test::enqueueSignal;
+using test::firstAbove;
+using test::frameCount;
+using test::left;
+
+constexpr int kRate = DiskAudio::kRate;
+constexpr double kFrame = 1.0 / kRate;
+
+// A ramp whose value tells the media time it was made for: 0.1 + t / 10.
+float ramp(double t) {
+    return static_cast<float>(0.1 + t / 10.0);
+}
+double timeOfRampValue(float v) {
+    return (static_cast<double>(v) - 0.1) * 10.0;
+}
+std::function<float(double)> tone(double hz, double amplitude = 0.5) {
+    return [hz, amplitude](double t) {
+        return static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * t));
+    };
+}
+
+TEST(AudioRenderer, PlaysQueuedAudioAtTheClocksTimeAndDropsWhatIsPast) {
+    DiskAudio disk;
+    ASSERT_TRUE(disk.renderer->hasOutput());
+    ASSERT_EQ(disk.renderer->driverName(), "disk");
+    ASSERT_EQ(disk.renderer->deviceSampleRate(), kRate);
+    enqueueSignal(*disk.renderer, kRate, 0.0, 2.0, ramp);
+    // Start in the middle of the queued audio: everything before 0.5 is already past.
+    disk.synchronizer->setRate(1.0, 0.5);
+    ASSERT_TRUE(disk.runUntil(1.9));
+    const std::vector<float> out = disk.finish();
+
+    const std::int64_t start = firstAbove(out, 0.01);
+    ASSERT_GE(start, 0);
+    EXPECT_NEAR(timeOfRampValue(left(out, start)), 0.5, kFrame / 2);
+    // Every following frame is the next media frame: nothing skipped or repeated.
+    const std::int64_t frames = static_cast<std::int64_t>(1.3 * kRate);
+    ASSERT_LT(start + frames, frameCount(out));
+    for (std::int64_t i = 0; i < frames; ++i) {
+        ASSERT_NEAR(timeOfRampValue(left(out, start + i)), 0.5 + static_cast<double>(i) / kRate,
+                    kFrame / 2)
+            << "frame " << i;
+    }
+
+    // The observer tells where each media time went: the first running callback began at
+    // media time 0.5, and later callbacks follow on frame for frame.
+    const auto reports = disk.reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_DOUBLE_EQ(reports.front().mediaTime, 0.5);
+    EXPECT_TRUE(reports.front().audible);
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        const auto& a = reports[i - 1];
+        const auto& b = reports[i];
+        ASSERT_EQ(b.devicePosition, a.devicePosition + a.frames);
+        ASSERT_NEAR(b.mediaTime, a.mediaTime + a.frames * kFrame, 1e-9);
+    }
+}
+
+TEST(AudioRenderer, PlaysSilenceWhereNothingIsDue) {
+    DiskAudio disk;
+    enqueueSignal(*disk.renderer, kRate, 0.0, 0.5, ramp);
+    enqueueSignal(*disk.renderer, kRate, 1.0, 0.5, ramp);
+    disk.synchronizer->setRate(1.0, 0.0);
+    ASSERT_TRUE(disk.runUntil(1.6));
+    const std::vector<float> out = disk.finish();
+
+    const std::int64_t start = firstAbove(out, 0.01);
+    ASSERT_GE(start, 0);
+    EXPECT_NEAR(timeOfRampValue(left(out, start)), 0.0, kFrame / 2);
+    const std::int64_t gapStart = start + kRate / 2;
+    const std::int64_t gapEnd = start + kRate;
+    EXPECT_NEAR(timeOfRampValue(left(out, gapStart - 1)), 0.5 - kFrame, kFrame / 2);
+    for (std::int64_t i = gapStart; i < gapEnd; ++i) {
+        ASSERT_EQ(left(out, i), 0.0f) << "frame " << i - start;
+    }
+    EXPECT_NEAR(timeOfRampValue(left(out, gapEnd)), 1.0, kFrame / 2);
+}
+
+TEST(AudioRenderer, VolumeAndMuteChangeWithoutClicks) {
+    // Slowed to ~20× real time; the checks below do not depend on when the changes land.
+    DiskAudio disk(1);
+    enqueueSignal(*disk.renderer, kRate, 0.0, 30.0, [](double) { return 0.5f; });
+    disk.synchronizer->setRate(1.0, 0.0);
+    ASSERT_TRUE(disk.runUntil(0.5));
+    disk.renderer->setVolume(0.25f);
+    EXPECT_FLOAT_EQ(disk.renderer->volume(), 0.25f);
+    const double volumeChanged = disk.synchronizer->currentTime();
+    ASSERT_TRUE(disk.runUntil(volumeChanged + 1.0));
+    disk.renderer->setMuted(true);
+    EXPECT_TRUE(disk.renderer->isMuted());
+    ASSERT_TRUE(disk.runUntil(disk.synchronizer->currentTime() + 1.0));
+    const std::vector<float> out = disk.finish();
+
+    const std::int64_t start = firstAbove(out, 0.01);
+    ASSERT_GE(start, 0);
+    EXPECT_FLOAT_EQ(left(out, start), 0.5f);
+    // Gain moves at most full scale per 10 ms: 0.5 / 480 per frame on a 0.5 signal.
+    const double maxStep = 0.5 / (0.010 * kRate) * 1.001;
+    std::int64_t rampFrames = 0;
+    std::int64_t quarterFrames = 0;
+    std::int64_t lastNonZero = start;
+    for (std::int64_t i = start + 1; i < frameCount(out); ++i) {
+        const float v = left(out, i);
+        ASSERT_LE(std::abs(v - left(out, i - 1)), maxStep) << "frame " << i - start;
+        if (v != 0.5f && v != 0.125f && v != 0.0f) {
+            ++rampFrames;
+        }
+        quarterFrames += v == 0.125f ? 1 : 0;
+        if (v != 0.0f) {
+            lastNonZero = i;
+        }
+    }
+    EXPECT_GT(quarterFrames, kRate / 2); // the lower volume held for a while
+    // 1 → 0.25 takes 360 frames, 0.25 → 0 takes 120.
+    EXPECT_NEAR(static_cast<double>(rampFrames), 360 + 120, 4);
+    EXPECT_LT(lastNonZero, frameCount(out) - kRate / 2); // then silence while muted
+}
+
+TEST(AudioRenderer, FlushDropsQueuedAudioAndLaterAudioStillPlays) {
+    DiskAudio disk;
+    enqueueSignal(*disk.renderer, kRate, 0.0, 1.0, [](double) { return 0.9f; });
+    disk.renderer->flush();
+    enqueueSignal(*disk.renderer, kRate, 0.5, 0.5, ramp);
+    disk.synchronizer->setRate(1.0, 0.0);
+    ASSERT_TRUE(disk.runUntil(1.1));
+    const std::vector<float> out = disk.finish();
+
+    for (std::int64_t i = 0; i < frameCount(out); ++i) {
+        ASSERT_NE(left(out, i), 0.9f) << "flushed audio played at frame " << i;
+    }
+    const std::int64_t start = firstAbove(out, 0.01);
+    ASSERT_GE(start, 0);
+    EXPECT_NEAR(timeOfRampValue(left(out, start)), 0.5, kFrame / 2);
+}
+
+TEST(AudioRenderer, ConvertsEachSampleRateToTheDeviceRateOnTime) {
+    DiskAudio disk;
+    // The same ramp, first at 44.1 kHz, then at 32 kHz; the device runs at 48 kHz.
+    enqueueSignal(*disk.renderer, 44100, 0.0, 0.5, ramp, 1152);
+    enqueueSignal(*disk.renderer, 32000, 0.5, 0.5, ramp, 1024);
+    disk.synchronizer->setRate(1.0, 0.0);
+    ASSERT_TRUE(disk.runUntil(1.1));
+    const std::vector<float> out = disk.finish();
+
+    const std::int64_t start = firstAbove(out, 0.05);
+    ASSERT_GE(start, 0);
+    // Away from the very edges (resampler ringing), every output frame carries the media
+    // time the clock gives it, to within a frame, across the change of rate.
+    int checked = 0;
+    for (double t = 0.01; t < 0.99; t += 0.001) {
+        if (std::abs(t - 0.5) < 0.003) {
+            continue;
+        }
+        const auto frame = start + static_cast<std::int64_t>(std::llround(t * kRate));
+        ASSERT_NEAR(timeOfRampValue(left(out, frame)), t, kFrame) << "t " << t;
+        ++checked;
+    }
+    EXPECT_GT(checked, 900);
+    // And the whole second arrives: no frames lost at the join.
+    EXPECT_NEAR(static_cast<double>(test::lastAbove(out, 0.05) - start) / kRate, 1.0, 0.002);
+}
+
+struct StretchCase {
+    double rate;
+    double burstA; // media start of the measured tone burst
+    double burstALength;
+    double burstB; // a second, later burst
+};
+
+// Pitch stays at 440 Hz while the tempo follows the rate, and the sound stays on the clock:
+// each burst starts at the device position the clock assigns to its media time.
+TEST(AudioRenderer, KeepsPitchAndStaysOnTheClockWhenStretching) {
+    const StretchCase cases[] = {
+        {2.0, 1.0, 1.0, 3.0},
+        {0.5, 1.0, 0.4, 1.8},
+        {2.0, 1.0, 1.0, 20.0}, // long enough to show any drift
+    };
+    for (const StretchCase& c : cases) {
+        SCOPED_TRACE(c.rate);
+        // About 20× real time, so the test thread can change the rate in time.
+        DiskAudio disk(1);
+        // A short ramp marker at media 0, played at 1×, ties file frames to device positions.
+        enqueueSignal(*disk.renderer, kRate, 0.0, 0.05, ramp);
+        enqueueSignal(*disk.renderer, kRate, c.burstA, c.burstALength, tone(440));
+        enqueueSignal(*disk.renderer, kRate, c.burstB, 0.1, tone(440));
+        disk.synchronizer->setRate(1.0, 0.0);
+        ASSERT_TRUE(disk.runUntil(0.1));
+        disk.synchronizer->setRate(c.rate, disk.synchronizer->currentTime());
+        ASSERT_TRUE(disk.runUntil(c.burstB + 0.3));
+        const std::vector<float> out = disk.finish();
+        const auto reports = disk.reports();
+        ASSERT_FALSE(reports.empty());
+
+        // File frame = device position + frames SDL wrote before the device was started.
+        const std::int64_t marker = firstAbove(out, 0.01);
+        ASSERT_GE(marker, 0);
+        ASSERT_EQ(reports.front().mediaTime, 0.0);
+        const std::int64_t offset = marker - reports.front().devicePosition;
+
+        const AudioPlaybackReport* stretched = nullptr;
+        for (const auto& report : reports) {
+            if (report.rate == c.rate) {
+                stretched = &report;
+                break;
+            }
+        }
+        ASSERT_NE(stretched, nullptr);
+        ASSERT_LT(stretched->mediaTime, c.burstA - 0.1) << "rate changed too late";
+        auto expectedFrame = [&](double mediaTime) {
+            return offset + stretched->devicePosition +
+                   (mediaTime - stretched->mediaTime) * kRate / c.rate;
+        };
+
+        const std::int64_t onsetA = firstAbove(out, 0.25, marker + kRate / 100);
+        const std::int64_t onsetB = firstAbove(
+            out, 0.25,
+            onsetA + static_cast<std::int64_t>((c.burstALength / c.rate + 0.05) * kRate));
+        ASSERT_GE(onsetA, 0);
+        ASSERT_GE(onsetB, 0);
+        EXPECT_NEAR(static_cast<double>(onsetA), expectedFrame(c.burstA), 0.015 * kRate);
+        EXPECT_NEAR(static_cast<double>(onsetB), expectedFrame(c.burstB), 0.015 * kRate);
+
+        const double heard = c.burstALength / c.rate; // device seconds of burst A
+        const auto from = onsetA + static_cast<std::int64_t>(0.05 * kRate);
+        const auto frames = static_cast<std::int64_t>((heard - 0.1) * kRate);
+        EXPECT_NEAR(test::frequency(out, from, frames, kRate), 440.0, 4.4);
+    }
+}
+
+TEST(AudioRenderer, RateZeroStopsTheClockWhileTheDeviceKeepsRunning) {
+    DiskAudio disk;
+    enqueueSignal(*disk.renderer, kRate, 0.0, 2.0, [](double) { return 0.5f; });
+    disk.synchronizer->setRate(0.0, 1.0);
+    const double before = disk.renderer->playingFramePosition();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_GT(disk.renderer->playingFramePosition(), before + 1024);
+    EXPECT_EQ(disk.synchronizer->currentTime(), 1.0);
+    // The fast disk device, not the wall clock, drives the clock: 1 s of media passes in
+    // far less than a second.
+    const auto started = std::chrono::steady_clock::now();
+    disk.synchronizer->setRate(1.0, 1.0);
+    ASSERT_TRUE(disk.runUntil(1.9));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    disk.synchronizer->setRate(0.0, disk.synchronizer->currentTime());
+    const std::vector<float> out = disk.finish();
+    // Nothing but silence before the clock started and the audio from 1.0 on after it.
+    const std::int64_t start = firstAbove(out, 0.01);
+    ASSERT_GE(start, 0);
+    EXPECT_GT(start, 1024);
+}
+
+TEST(AudioRenderer, FallsBackToAnotherDriverWhenTheRequestedOneIsMissing) {
+    test::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    auto synchronizer = std::make_shared<RenderSynchronizer>();
+    AudioRenderer renderer(synchronizer);
+    ASSERT_TRUE(renderer.hasOutput());
+    EXPECT_FALSE(renderer.driverName().empty());
+    EXPECT_NE(renderer.driverName(), "disk");
+    EXPECT_GT(renderer.deviceSampleRate(), 0);
+    synchronizer->setRate(1.0, 0.0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (synchronizer->currentTime() <= 0.05 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(synchronizer->currentTime(), 0.05); // paced playback goes on
+}
+
+} // namespace
+} // namespace orvanto
