@@ -1,0 +1,98 @@
+#include "Orvanto/Preferences.h"
+
+#include <QHash>
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace orvanto {
+namespace {
+
+// Process-wide registered defaults, like the platform's registration domain. Written once
+// by registerDefaults() on the main thread, read there afterwards.
+QHash<QString, QVariant>& registeredDefaults() {
+    static QHash<QString, QVariant> defaults;
+    return defaults;
+}
+
+QSettings store() {
+    return QSettings(QStringLiteral("Orvanto"), QStringLiteral("Orvanto"));
+}
+
+// QSettings' INI backend returns numbers and booleans written earlier as text; convert
+// both representations alike.
+std::optional<double> asNumber(const QVariant& value) {
+    if (!value.isValid()) {
+        return std::nullopt;
+    }
+    if (value.typeId() == QMetaType::Bool) {
+        return value.toBool() ? 1.0 : 0.0;
+    }
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (ok && std::isfinite(number)) {
+        return number;
+    }
+    const QString text = value.toString().trimmed().toLower();
+    if (text == QLatin1String("true") || text == QLatin1String("yes")) {
+        return 1.0;
+    }
+    if (text == QLatin1String("false") || text == QLatin1String("no")) {
+        return 0.0;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void Pref::registerDefaults() {
+    auto& defaults = registeredDefaults();
+    defaults.insert(resumePlayback, true);
+    defaults.insert(skipInterval, 10);
+    defaults.insert(autoAdvance, true);
+    defaults.insert(hardwareDecoding, true);
+    defaults.insert(controlsHideDelay, 2.5);
+    defaults.insert(subtitleScale, 1.0);
+    defaults.insert(showRemainingTime, false);
+    defaults.insert(volume, 0.8);
+    defaults.insert(muted, false);
+    defaults.insert(resizeWindowToVideo, true);
+}
+
+QVariant Pref::value(const QString& key) {
+    const QVariant stored = store().value(key);
+    if (stored.isValid()) {
+        return stored;
+    }
+    return registeredDefaults().value(key);
+}
+
+bool Pref::boolean(const QString& key) {
+    const auto number = asNumber(value(key));
+    return number && *number != 0.0;
+}
+
+qint64 Pref::integer(const QString& key) {
+    const auto number = asNumber(value(key));
+    if (!number) {
+        return 0;
+    }
+    constexpr double limit = 9.0e18;
+    return static_cast<qint64>(std::clamp(std::trunc(*number), -limit, limit));
+}
+
+double Pref::number(const QString& key) {
+    return asNumber(value(key)).value_or(0.0);
+}
+
+void Pref::set(const QString& key, const QVariant& value) {
+    store().setValue(key, value);
+}
+
+void Pref::remove(const QString& key) {
+    store().remove(key);
+}
+
+} // namespace orvanto
