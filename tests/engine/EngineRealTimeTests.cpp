@@ -1,0 +1,106 @@
+// The engine on its own pump task with a real (disk) audio device: playing to the end,
+// requests from several threads at once, and teardown while playing.
+
+#include "EngineHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace orvanto {
+namespace {
+
+using namespace orvanto::test;
+using Kind = PlaybackPhase::Kind;
+
+TEST(EngineRealTime, PlaysToTheEndOnItsOwn) {
+    EngineHarness h(EngineHarness::Mode::realTime);
+    h.startDisplay();
+    h.open("h264-aac.mp4", 0, true);
+    ASSERT_TRUE(h.waitForSnapshot([](const PlaybackSnapshot& s) { return s.phase.is(Kind::ended); },
+                                  std::chrono::seconds(30)));
+    const auto last = h.lastSnapshot();
+    ASSERT_TRUE(last.duration);
+    EXPECT_NEAR(last.time, *last.duration, 0.1);
+    EXPECT_TRUE(last.stats.demuxFinished);
+    EXPECT_GT(h.targets().videoRenderer->framesDisplayed(), 0);
+    // Ended: the pump idles and nothing more is published.
+    const std::size_t count = h.snapshotCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(h.snapshotCount(), count + 1); // at most a closing statistics window
+    await(h.engine().close());
+    EXPECT_TRUE(h.streamFinished());
+}
+
+TEST(EngineRealTime, RequestsFromManyThreadsWhilePlaying) {
+    EngineHarness h(EngineHarness::Mode::realTime);
+    h.startDisplay();
+    h.open("subs-srt-ass-vtt.mkv", 0, true);
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 4; ++t) {
+        clients.emplace_back([&h, t] {
+            for (int i = 0; i < 40; ++i) {
+                PlaybackEngine& e = h.engine();
+                switch ((i + t) % 8) {
+                case 0:
+                    e.seek((i % 5) * 0.9, i % 2 == 0);
+                    break;
+                case 1:
+                    e.setRate(0.5f + (i % 4) * 0.5f);
+                    break;
+                case 2:
+                    e.togglePlayPause();
+                    break;
+                case 3:
+                    e.stepFrame(i % 2 == 0);
+                    break;
+                case 4:
+                    e.selectSubtitles(SubtitleSelection::embedded(2 + i % 3));
+                    break;
+                case 5:
+                    e.currentFramePNG();
+                    break;
+                case 6:
+                    e.setVolume(0.5f, i % 3 == 0);
+                    break;
+                case 7:
+                    e.selectAudioStream(1);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    for (auto& c : clients) {
+        c.join();
+    }
+    // Everything queued has run; the engine still answers and plays.
+    await(h.engine().play());
+    auto d = await(h.engine().diagnostics());
+    EXPECT_TRUE(d.phase.is(Kind::playing) || d.phase.is(Kind::ended));
+    await(h.engine().close());
+    EXPECT_TRUE(h.streamFinished());
+    EXPECT_TRUE(isPhase(h.lastSnapshot(), Kind::idle));
+}
+
+TEST(EngineRealTime, DestroyingAPlayingEngineWithoutClosing) {
+    for (int i = 0; i < 3; ++i) {
+        EngineHarness h(EngineHarness::Mode::realTime);
+        h.startDisplay();
+        h.open("gop2s-10s.mp4", 2.0 * i, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 * i));
+        // The harness destroys the engine while its pump runs.
+    }
+}
+
+TEST(EngineRealTime, InterruptAndCloseDuringPlayback) {
+    EngineHarness h(EngineHarness::Mode::realTime);
+    h.open("gop2s-10s.mp4", 0, true);
+    h.engine().interruptIO();
+    auto closing = h.engine().close();
+    EXPECT_TRUE(closing.waitFor(std::chrono::seconds(2)));
+    EXPECT_TRUE(h.streamFinished());
+}
+
+} // namespace
+} // namespace orvanto
