@@ -115,38 +115,45 @@ TEST(PixelBufferConverter, KeepsTheSourceRangeAndSamples) {
         {AV_PIX_FMT_YUV420P10LE, AVCOL_RANGE_MPEG, ColorRange::video},
         {AV_PIX_FMT_YUV420P10LE, AVCOL_RANGE_JPEG, ColorRange::full},
     };
+    // Even and odd sizes (odd: chroma planes round up).
+    const std::pair<int, int> sizes[] = {{64, 48}, {33, 17}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(av_get_pix_fmt_name(c.format)) + " " +
-                     av_color_range_name(c.range));
-        PixelBufferConverter converter;
-        AVFramePtr frame = patternFrame(c.format, 64, 48, c.range);
-        PixelBufferRef buffer = converter.convert(frame.get());
-        ASSERT_NE(buffer, nullptr);
-        EXPECT_EQ(buffer->range(), c.expected);
-        const bool wide = c.format == AV_PIX_FMT_YUV420P10LE;
-        EXPECT_EQ(buffer->format(), wide ? PixelFormat::p010 : PixelFormat::nv12);
-        for (int row = 0; row < 48; ++row) {
-            for (int x = 0; x < 64; ++x) {
-                const std::uint8_t* source = frame->data[0] + row * frame->linesize[0];
-                const std::uint8_t* target = buffer->planeData(0) + row * buffer->bytesPerRow(0);
-                if (wide) {
-                    ASSERT_EQ(sample16(target, x), sample16(source, x) << 6) << row << "," << x;
-                } else {
-                    ASSERT_EQ(target[x], source[x]) << row << "," << x;
+        for (const auto& [width, height] : sizes) {
+            SCOPED_TRACE(std::string(av_get_pix_fmt_name(c.format)) + " " +
+                         av_color_range_name(c.range) + " " + std::to_string(width) + "x" +
+                         std::to_string(height));
+            PixelBufferConverter converter;
+            AVFramePtr frame = patternFrame(c.format, width, height, c.range);
+            PixelBufferRef buffer = converter.convert(frame.get());
+            ASSERT_NE(buffer, nullptr);
+            EXPECT_EQ(buffer->range(), c.expected);
+            const bool wide = c.format == AV_PIX_FMT_YUV420P10LE;
+            EXPECT_EQ(buffer->format(), wide ? PixelFormat::p010 : PixelFormat::nv12);
+            for (int row = 0; row < height; ++row) {
+                for (int x = 0; x < width; ++x) {
+                    const std::uint8_t* source = frame->data[0] + row * frame->linesize[0];
+                    const std::uint8_t* target =
+                        buffer->planeData(0) + row * buffer->bytesPerRow(0);
+                    if (wide) {
+                        ASSERT_EQ(sample16(target, x), sample16(source, x) << 6) << row << "," << x;
+                    } else {
+                        ASSERT_EQ(target[x], source[x]) << row << "," << x;
+                    }
                 }
             }
-        }
-        for (int row = 0; row < 24; ++row) {
-            for (int x = 0; x < 32; ++x) {
-                const std::uint8_t* cb = frame->data[1] + row * frame->linesize[1];
-                const std::uint8_t* cr = frame->data[2] + row * frame->linesize[2];
-                const std::uint8_t* target = buffer->planeData(1) + row * buffer->bytesPerRow(1);
-                if (wide) {
-                    ASSERT_EQ(sample16(target, 2 * x), sample16(cb, x) << 6);
-                    ASSERT_EQ(sample16(target, 2 * x + 1), sample16(cr, x) << 6);
-                } else {
-                    ASSERT_EQ(target[2 * x], cb[x]);
-                    ASSERT_EQ(target[2 * x + 1], cr[x]);
+            for (int row = 0; row < (height + 1) / 2; ++row) {
+                for (int x = 0; x < (width + 1) / 2; ++x) {
+                    const std::uint8_t* cb = frame->data[1] + row * frame->linesize[1];
+                    const std::uint8_t* cr = frame->data[2] + row * frame->linesize[2];
+                    const std::uint8_t* target =
+                        buffer->planeData(1) + row * buffer->bytesPerRow(1);
+                    if (wide) {
+                        ASSERT_EQ(sample16(target, 2 * x), sample16(cb, x) << 6);
+                        ASSERT_EQ(sample16(target, 2 * x + 1), sample16(cr, x) << 6);
+                    } else {
+                        ASSERT_EQ(target[2 * x], cb[x]);
+                        ASSERT_EQ(target[2 * x + 1], cr[x]);
+                    }
                 }
             }
         }

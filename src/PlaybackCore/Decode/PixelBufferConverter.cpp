@@ -26,23 +26,88 @@ PixelFormat platformFormat(std::int32_t target) {
     }
 }
 
+int bytesPerSample(PixelFormat format) {
+    return format == PixelFormat::nv12 ? 1 : format == PixelFormat::p010 ? 2 : 4;
+}
+
 // Copies `frame`'s planes into `buffer`, which has the same layout and size.
 void copyPlanes(PixelBuffer& buffer, const AVFrame* frame) {
-    const int bytesPerSample = buffer.format() == PixelFormat::nv12   ? 1
-                               : buffer.format() == PixelFormat::p010 ? 2
-                                                                      : 4;
+    const int sampleBytes = bytesPerSample(buffer.format());
     for (int plane = 0; plane < buffer.planeCount(); ++plane) {
         // Chroma rows of NV12/P010 hold planeWidth() Cb,Cr pairs: two samples each.
         const int samplesPerRow = plane == 0 ? buffer.planeWidth(0) : buffer.planeWidth(plane) * 2;
         av_image_copy_plane(buffer.planeData(plane), static_cast<int>(buffer.bytesPerRow(plane)),
-                            frame->data[plane], frame->linesize[plane],
-                            samplesPerRow * bytesPerSample, buffer.planeHeight(plane));
+                            frame->data[plane], frame->linesize[plane], samplesPerRow * sampleBytes,
+                            buffer.planeHeight(plane));
+    }
+}
+
+// 10-bit samples in the low bits → P010's high bits. Plain loops over restrict pointers: the
+// compiler vectorises them (libswscale has no fast path for this pair and is ~5× slower).
+void shiftRow10(const std::uint16_t* __restrict source, std::uint16_t* __restrict target,
+                int count) {
+    for (int i = 0; i < count; ++i) {
+        target[i] = static_cast<std::uint16_t>(source[i] << 6);
+    }
+}
+
+void interleaveRow10(const std::uint16_t* __restrict cb, const std::uint16_t* __restrict cr,
+                     std::uint16_t* __restrict target, int pairs) {
+    for (int i = 0; i < pairs; ++i) {
+        target[2 * i] = static_cast<std::uint16_t>(cb[i] << 6);
+        target[2 * i + 1] = static_cast<std::uint16_t>(cr[i] << 6);
+    }
+}
+
+// yuv420p10le → P010: luma shifted, chroma shifted and interleaved, in one pass.
+void planar10ToP010(PixelBuffer& buffer, const AVFrame* frame) {
+    for (int row = 0; row < buffer.planeHeight(0); ++row) {
+        shiftRow10(
+            reinterpret_cast<const std::uint16_t*>(frame->data[0] + row * frame->linesize[0]),
+            reinterpret_cast<std::uint16_t*>(buffer.planeData(0) + row * buffer.bytesPerRow(0)),
+            buffer.planeWidth(0));
+    }
+    for (int row = 0; row < buffer.planeHeight(1); ++row) {
+        interleaveRow10(
+            reinterpret_cast<const std::uint16_t*>(frame->data[1] + row * frame->linesize[1]),
+            reinterpret_cast<const std::uint16_t*>(frame->data[2] + row * frame->linesize[2]),
+            reinterpret_cast<std::uint16_t*>(buffer.planeData(1) + row * buffer.bytesPerRow(1)),
+            buffer.planeWidth(1));
+    }
+}
+
+// The same layout without the "j" (full-range) alias: libswscale's fast unscaled paths only
+// serve the plain formats, and the range is given to the scaler explicitly anyway.
+AVPixelFormat withoutJpegAlias(AVPixelFormat format) {
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+        return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+        return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+        return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+        return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+        return AV_PIX_FMT_YUV411P;
+    default:
+        return format;
     }
 }
 
 } // namespace
 
 PixelBufferConverter::PixelBufferConverter() = default;
+
+PixelBufferConverter::Method PixelBufferConverter::methodFor(const Key& key) {
+    if (key.source == key.target) {
+        return Method::copy;
+    }
+    if (key.source == AV_PIX_FMT_YUV420P10LE && key.target == AV_PIX_FMT_P010LE) {
+        return Method::planar10ToP010;
+    }
+    return Method::scale;
+}
 PixelBufferConverter::~PixelBufferConverter() = default;
 
 AVPixelFormat PixelBufferConverter::targetFormat(AVPixelFormat source) {
@@ -93,11 +158,13 @@ void PixelBufferConverter::rebuild(const Key& key) {
     pool_.reset();
     ++rebuildCount_;
 
-    if (key.source != key.target) {
+    method_ = methodFor(key);
+    if (method_ == Method::scale) {
         // Same size in and out: no resizing happens, the filter only shapes chroma.
-        sws_.reset(sws_getContext(key.width, key.height, static_cast<AVPixelFormat>(key.source),
-                                  key.width, key.height, static_cast<AVPixelFormat>(key.target),
-                                  SWS_BILINEAR, nullptr, nullptr, nullptr));
+        const AVPixelFormat source = withoutJpegAlias(static_cast<AVPixelFormat>(key.source));
+        sws_.reset(sws_getContext(key.width, key.height, source, key.width, key.height,
+                                  static_cast<AVPixelFormat>(key.target), SWS_BILINEAR, nullptr,
+                                  nullptr, nullptr));
         if (!sws_) {
             throw PlaybackError::decoderUnavailable("this pixel format");
         }
@@ -136,14 +203,17 @@ PixelBufferRef PixelBufferConverter::convertSoftware(const AVFrame* frame) {
     }
     const Key key{frame->width, frame->height, source, target, isFullRange(frame)};
     ensure(key);
-    const bool copies = key.source == key.target;
-    if (!pool_ || (!copies && !sws_)) {
+    if (!pool_ || (method_ == Method::scale && !sws_)) {
         return nullptr;
     }
 
     PixelBufferRef buffer = takeBuffer();
-    if (copies) {
+    if (method_ == Method::copy) {
         copyPlanes(*buffer, frame);
+        return buffer;
+    }
+    if (method_ == Method::planar10ToP010) {
+        planar10ToP010(*buffer, frame);
         return buffer;
     }
     std::uint8_t* planes[4] = {};

@@ -4,10 +4,11 @@
 // range is kept (full-range sources give full-range buffers). One scaler and one pool serve
 // every frame of the same Key; they are rebuilt only when the Key changes.
 //
-// A source already in the target layout (NV12, P010, BGRA) is copied plane by plane; every
-// other source is converted by libswscale straight into the pool buffer, so a picture is
-// written exactly once. Hardware frames are downloaded straight into a pool buffer when the
-// surface's layout is NV12 or P010, otherwise downloaded once and then converted.
+// A source already in the target layout (NV12, P010, BGRA) is copied plane by plane, 10-bit
+// 4:2:0 is shifted and interleaved into P010 by our own loop, and every other source is
+// converted by libswscale straight into the pool buffer, so a picture is written exactly once.
+// Hardware frames are downloaded straight into a pool buffer when the surface's layout is NV12 or
+// P010, otherwise downloaded once and then converted.
 //
 // Owning thread: the video decoder's (the engine's queue). Buffers handed out may be read on
 // any thread.
@@ -52,6 +53,10 @@ public:
     // a hardware download fails.
     PixelBufferRef convert(const AVFrame* frame);
 
+    // How a key's frames are turned into buffers.
+    enum class Method { copy, planar10ToP010, scale };
+    static Method methodFor(const Key& key);
+
     const std::optional<Key>& key() const { return key_; }
     const std::shared_ptr<PixelBufferPool>& pool() const { return pool_; }
     // How many times the scaler and pool were (re)built. For statistics and tests.
@@ -68,6 +73,7 @@ private:
     SwsContextPtr sws_;
     std::shared_ptr<PixelBufferPool> pool_;
     std::optional<Key> key_;
+    Method method_ = Method::scale;
     int rebuildCount_ = 0;
     // Hardware downloads: a frame describing the destination pool buffer (its planes are
     // borrowed, never owned), a placeholder reference that marks it as allocated, and a
