@@ -89,3 +89,9 @@ void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept 
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
     std::free(p);
 }
+
+// ALSA, tried while looking for a working audio driver on a machine without sound, keeps a
+// small allocation for its error output for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libasound.so\n";
+}

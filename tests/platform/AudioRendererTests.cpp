@@ -188,15 +188,21 @@ TEST(AudioRenderer, KeepsPitchAndStaysOnTheClockWhenStretching) {
     };
     for (const StretchCase& c : cases) {
         SCOPED_TRACE(c.rate);
-        // About 20× real time, so the test thread can change the rate in time.
-        DiskAudio disk(1);
+        // The rate changes on the audio thread once the marker has played, at the first frame
+        // of the next callback, so the change lands at the same place however the threads run.
+        DiskAudio disk(0, [&c, switched = false](const AudioPlaybackReport& report,
+                                                 RenderSynchronizer& clock) mutable {
+            if (!switched && report.rate == 1.0 && report.mediaTime >= 0.1) {
+                switched = true;
+                clock.setRate(c.rate,
+                              report.mediaTime + static_cast<double>(report.frames) / kRate);
+            }
+        });
         // A short ramp marker at media 0, played at 1×, ties file frames to device positions.
         enqueueSignal(*disk.renderer, kRate, 0.0, 0.05, ramp);
         enqueueSignal(*disk.renderer, kRate, c.burstA, c.burstALength, tone(440));
         enqueueSignal(*disk.renderer, kRate, c.burstB, 0.1, tone(440));
         disk.synchronizer->setRate(1.0, 0.0);
-        ASSERT_TRUE(disk.runUntil(0.1));
-        disk.synchronizer->setRate(c.rate, disk.synchronizer->currentTime());
         ASSERT_TRUE(disk.runUntil(c.burstB + 0.3));
         const std::vector<float> out = disk.finish();
         const auto reports = disk.reports();
@@ -216,7 +222,6 @@ TEST(AudioRenderer, KeepsPitchAndStaysOnTheClockWhenStretching) {
             }
         }
         ASSERT_NE(stretched, nullptr);
-        ASSERT_LT(stretched->mediaTime, c.burstA - 0.1) << "rate changed too late";
         auto expectedFrame = [&](double mediaTime) {
             return offset + stretched->devicePosition +
                    (mediaTime - stretched->mediaTime) * kRate / c.rate;
@@ -238,26 +243,45 @@ TEST(AudioRenderer, KeepsPitchAndStaysOnTheClockWhenStretching) {
     }
 }
 
-TEST(AudioRenderer, RateZeroStopsTheClockWhileTheDeviceKeepsRunning) {
-    DiskAudio disk;
+TEST(AudioRenderer, RateZeroStopsTheClockWhileTheDeviceKeepsRunningAndPlaysSilence) {
+    // The clock as read on the audio thread at each running callback, beside the media time
+    // that callback wrote.
+    std::vector<std::pair<double, double>> readings(1 << 16);
+    std::size_t readingCount = 0;
+    DiskAudio disk(0, [&](const AudioPlaybackReport& report, RenderSynchronizer& clock) {
+        if (readingCount < readings.size()) {
+            readings[readingCount++] = {report.mediaTime, clock.currentTime()};
+        }
+    });
     enqueueSignal(*disk.renderer, kRate, 0.0, 2.0, [](double) { return 0.5f; });
     disk.synchronizer->setRate(0.0, 1.0);
-    const double before = disk.renderer->playingFramePosition();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_GT(disk.renderer->playingFramePosition(), before + 1024);
-    EXPECT_EQ(disk.synchronizer->currentTime(), 1.0);
-    // The fast disk device, not the wall clock, drives the clock: 1 s of media passes in
-    // far less than a second.
-    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (disk.renderer->playingFramePosition() < 8 * 1024 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(disk.renderer->playingFramePosition(), 8 * 1024); // the device runs on
+    EXPECT_EQ(disk.synchronizer->currentTime(), 1.0);           // the clock does not
     disk.synchronizer->setRate(1.0, 1.0);
-    ASSERT_TRUE(disk.runUntil(1.9));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
-    disk.synchronizer->setRate(0.0, disk.synchronizer->currentTime());
+    ASSERT_TRUE(disk.runUntil(1.5));
+    disk.synchronizer->setRate(0.0, 1.5);
+    const double buffer = disk.renderer->deviceBufferFrames();
     const std::vector<float> out = disk.finish();
-    // Nothing but silence before the clock started and the audio from 1.0 on after it.
-    const std::int64_t start = firstAbove(out, 0.01);
-    ASSERT_GE(start, 0);
-    EXPECT_GT(start, 1024);
+
+    // Nothing was heard while stopped, and playing started at 1.0.
+    ASSERT_GE(firstAbove(out, 0.01), 8 * 1024);
+    ASSERT_GT(readingCount, 4u);
+    EXPECT_EQ(readings[0].first, 1.0);
+    // The clock follows the device: it trails the audio being written by no more than the
+    // device buffer, however fast this device runs compared with the wall clock.
+    for (std::size_t i = 1; i < readingCount; ++i) {
+        const auto [written, clock] = readings[i];
+        if (written >= 1.5) {
+            break; // the stop may land a callback or two later
+        }
+        ASSERT_LE(clock, written + 1e-9) << i;
+        ASSERT_GE(clock, written - (buffer + 1) / kRate) << i;
+    }
 }
 
 TEST(AudioRenderer, FallsBackToAnotherDriverWhenTheRequestedOneIsMissing) {

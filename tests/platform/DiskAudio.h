@@ -48,8 +48,12 @@ class DiskAudio {
 public:
     static constexpr int kRate = 48000;
 
+    // Runs on the audio thread after each report is recorded; lets a test act at an exact
+    // device position instead of racing the fast device from its own thread.
+    using Hook = std::function<void(const AudioPlaybackReport&, RenderSynchronizer&)>;
+
     // `delayMs` is SDL's per-buffer delay: 0 runs flat out (~200× real time), 1 about 20×.
-    explicit DiskAudio(int delayMs = 0)
+    explicit DiskAudio(int delayMs = 0, Hook hook = {})
         : path_(std::filesystem::temp_directory_path() /
                 ("orvanto-disk-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++) +
                  ".raw")),
@@ -58,10 +62,13 @@ public:
         reports_.resize(1 << 18);
         AudioRendererOptions options;
         options.preferredSampleRate = kRate;
-        options.observer = [this](const AudioPlaybackReport& report) {
+        options.observer = [this, hook = std::move(hook)](const AudioPlaybackReport& report) {
             const std::size_t i = reportCount_.fetch_add(1, std::memory_order_relaxed);
             if (i < reports_.size()) {
                 reports_[i] = report;
+            }
+            if (hook) {
+                hook(report, *synchronizer);
             }
         };
         renderer = std::make_unique<AudioRenderer>(synchronizer, options);
@@ -87,11 +94,12 @@ public:
     // Closes the device and returns everything it was given, interleaved stereo.
     std::vector<float> finish() {
         renderer.reset();
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(path_, error);
+        std::vector<float> samples(error ? 0 : bytes / sizeof(float));
         std::ifstream in(path_, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-        std::vector<float> samples(bytes.size() / sizeof(float));
-        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+        in.read(reinterpret_cast<char*>(samples.data()),
+                static_cast<std::streamsize>(samples.size() * sizeof(float)));
         return samples;
     }
 
