@@ -62,6 +62,7 @@ std::string usageText() {
            "  --snapshot OUT    seek precisely to --start, wait for the picture, write it to\n"
            "                    OUT as PNG and exit\n"
            "  --hwdec           try hardware video decoding first\n"
+           "  --verbose         print every single measurement on standard error\n"
            "  -h, --help        show this text\n"
            "\n"
            "Exit status: 0 when played (also after Ctrl-C, which stops cleanly), 1 when FILE\n"
@@ -120,6 +121,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             options.json = true;
         } else if (argument == "--sync-probe" && flag()) {
             options.syncProbe = true;
+        } else if (argument == "--verbose" && flag()) {
+            options.verbose = true;
         } else if (argument == "--hwdec" && flag()) {
             options.preferHardwareDecoding = true;
         } else if (argument == "--rate") {

@@ -25,6 +25,8 @@ struct PlayOptions {
     // Write the picture at `start` as PNG here and exit.
     std::optional<std::string> snapshot;
     bool preferHardwareDecoding = false;
+    // Print each measurement (every flash, every seek) on standard error.
+    bool verbose = false;
 };
 
 struct HelpRequest {};

@@ -188,16 +188,14 @@ int Session::run() {
     }
 
     // Everything the run learns from the pictures handed to the display.
-    auto synchronizer = targets_.synchronizer;
     auto audio = targets_.audioRenderer;
     targets_.videoRenderer->setPresentationObserver(
-        [this, synchronizer, audio](const VideoSample& sample, double) {
+        [this, audio](const VideoSample& sample, double) {
             const std::int64_t now = steadyNanos();
             std::int64_t none = 0;
             firstPictureNs_.compare_exchange_strong(none, now);
             if (syncProbe_) {
-                syncProbe_->pictureHandedOver(sample, synchronizer->rate(),
-                                              audio->playingFramePosition());
+                syncProbe_->pictureHandedOver(sample, audio->playingFramePosition());
             }
             seekWatch_.pictureHandedOver(sample, now);
         });
@@ -230,6 +228,11 @@ int Session::run() {
         const SyncResult sync = syncProbe_->analyze(deviceRate_);
         for (const std::string& note : sync.notes) {
             printError(note);
+        }
+        if (options_.verbose) {
+            for (const std::string& detail : sync.details) {
+                printError(detail);
+            }
         }
         summary_.avOffsetMeanMs = sync.meanMs;
         summary_.avOffsetMaxAbsMs = sync.maxAbsMs;
@@ -389,7 +392,14 @@ void Session::runSeekProbe() {
             }
             continue;
         }
-        (precise ? preciseMs_ : fastMs_).push_back(double(*shown - requested) / 1e6);
+        const double latencyMs = double(*shown - requested) / 1e6;
+        (precise ? preciseMs_ : fastMs_).push_back(latencyMs);
+        if (options_.verbose) {
+            char line[128];
+            std::snprintf(line, sizeof line, "seek probe: %s seek from %.3f s to %.3f s: %.1f ms",
+                          precise ? "precise" : "fast", now, target, latencyMs);
+            printError(line);
+        }
         takeSnapshots();
         if (lastSnapshot_ && lastSnapshot_->phase.is(PlaybackPhase::Kind::ended)) {
             await(engine_->play(), *engine_, interrupted_);

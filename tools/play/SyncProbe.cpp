@@ -151,8 +151,7 @@ void SyncProbe::onAudioReport(const AudioPlaybackReport& report) {
                 report.rate};
 }
 
-void SyncProbe::pictureHandedOver(const VideoSample& sample, double clockRate,
-                                  double playingPosition) {
+void SyncProbe::pictureHandedOver(const VideoSample& sample, double playingPosition) {
     if (!sample.pixelBuffer) {
         return;
     }
@@ -163,9 +162,8 @@ void SyncProbe::pictureHandedOver(const VideoSample& sample, double clockRate,
     if (!flash) {
         return;
     }
-    if (clockRate <= 0 || playingPosition < 0) {
-        // Shown while the clock stood still (preroll after a seek, pause): no sync event.
-        ++flashesWhileStopped_;
+    if (playingPosition < 0) {
+        ++flashesWhileStopped_; // no device timeline to place it on
         return;
     }
     flashes_.push_back(Flash{sample.presentationTime.seconds(), playingPosition});
@@ -236,6 +234,10 @@ SyncResult SyncProbe::analyze(int sampleRate) const {
     int unmatchedFlashes = 0;
     std::vector<bool> beepUsed(beeps.size(), false);
     for (const Flash& flash : flashes) {
+        if (!mediaTimeAt(flash.playingPosition, sampleRate)) {
+            ++whileStopped; // the device was not playing a running clock
+            continue;
+        }
         std::optional<std::size_t> best;
         for (std::size_t i = 0; i < beeps.size(); ++i) {
             const double distance = std::abs(beeps[i].mediaTime - flash.presentationTime);
@@ -249,8 +251,10 @@ SyncResult SyncProbe::analyze(int sampleRate) const {
             continue;
         }
         beepUsed[*best] = true;
-        result.offsetsMs.push_back((beeps[*best].position - flash.playingPosition) * 1000.0 /
-                                   sampleRate);
+        const double offset = (beeps[*best].position - flash.playingPosition) * 1000.0 / sampleRate;
+        result.offsetsMs.push_back(offset);
+        result.details.push_back(format("sync probe: flash at %.3f s: ", flash.presentationTime) +
+                                 format("offset %+.2f ms", offset));
     }
 
     if (!result.offsetsMs.empty()) {

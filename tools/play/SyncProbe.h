@@ -48,6 +48,8 @@ struct SyncResult {
     std::optional<double> maxAbsMs;
     // Everything a reader needs to judge the figures (missed flashes, device speed, …).
     std::vector<std::string> notes;
+    // One line per paired flash: its media time and offset.
+    std::vector<std::string> details;
 };
 
 class SyncProbe {
@@ -60,10 +62,11 @@ public:
     // For AudioRendererOptions::observer; the probe must outlive the renderer.
     AudioPlaybackObserver audioObserver();
 
-    // Drawing thread, for every picture handed to the display. `clockRate`: the clock's
-    // rate at that moment (pictures shown while it stands still are no sync events);
-    // `playingPosition`: the device frame being heard (AudioRenderer::playingFramePosition).
-    void pictureHandedOver(const VideoSample& sample, double clockRate, double playingPosition);
+    // Drawing thread, for every picture handed to the display. `playingPosition`: the
+    // device frame being heard (AudioRenderer::playingFramePosition). A flash counts only
+    // when the device was then playing sound of a running clock: pictures shown while the
+    // clock stands (preroll, pause, a start not yet heard) come first by design.
+    void pictureHandedOver(const VideoSample& sample, double playingPosition);
 
     // After the audio device has been closed (the disk file is complete).
     SyncResult analyze(int sampleRate) const;
