@@ -4,8 +4,7 @@
 //
 // Owning thread: every member is read and written only on the engine's queue, one job at a
 // time, so nothing here takes a lock — except `snapshots` and `interrupt`, which are
-// thread-safe objects shared with other threads, and `mailbox`, the one way back onto the
-// queue for callbacks arriving on other threads.
+// thread-safe objects shared with other threads.
 //
 // Split by concern: EngineOpen.cpp (construction, open, close), EnginePump.cpp (pump loop
 // and clock), EngineSeek.cpp (seek, transport, rate, stepping), EngineTracks.cpp (audio
@@ -31,7 +30,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,26 +45,11 @@ class SubtitleDecoder;
 class VideoDecoder;
 struct DecodedVideoFrame;
 
-// The way back onto an engine's queue from other threads (renderer callbacks). Posting
-// after the engine has gone away does nothing.
-class EngineMailbox {
-public:
-    explicit EngineMailbox(SerialQueue* queue) : queue_(queue) {}
-    // Queues `task`; false when the engine is gone. Any thread.
-    bool post(std::function<void()> task);
-    // Called once by the engine's destructor before its queue stops.
-    void close();
-
-private:
-    std::mutex mutex_;
-    SerialQueue* queue_;
-};
-
 class EngineCore : public std::enable_shared_from_this<EngineCore> {
 public:
-    EngineCore(SerialQueue* queue, std::shared_ptr<EngineMailbox> mailbox, RenderTargets targets,
-               EngineConfiguration configuration, EngineEnvironment environment,
-               std::shared_ptr<SnapshotStream> snapshots, std::shared_ptr<InterruptFlag> interrupt);
+    EngineCore(SerialQueue* queue, RenderTargets targets, EngineConfiguration configuration,
+               EngineEnvironment environment, std::shared_ptr<SnapshotStream> snapshots,
+               std::shared_ptr<InterruptFlag> interrupt);
     ~EngineCore();
     EngineCore(const EngineCore&) = delete;
     EngineCore& operator=(const EngineCore&) = delete;
@@ -132,7 +115,6 @@ public:
     // --- Fields (queue-confined unless noted)
     // -----------------------------------------------------
     SerialQueue* queue;                        // outlives the core
-    std::shared_ptr<EngineMailbox> mailbox;    // any thread
     std::shared_ptr<SnapshotStream> snapshots; // any thread
     RenderTargets targets;
     EngineConfiguration configuration;

@@ -47,27 +47,12 @@ std::string failureMessage(const std::exception_ptr& error) {
 
 } // namespace
 
-bool EngineMailbox::post(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
-    if (!queue_) {
-        return false;
-    }
-    queue_->async(std::move(task));
-    return true;
-}
-
-void EngineMailbox::close() {
-    std::lock_guard lock(mutex_);
-    queue_ = nullptr;
-}
-
-EngineCore::EngineCore(SerialQueue* queue, std::shared_ptr<EngineMailbox> mailbox,
-                       RenderTargets targets, EngineConfiguration configuration,
+EngineCore::EngineCore(SerialQueue* queue, RenderTargets targets, EngineConfiguration configuration,
                        EngineEnvironment environment, std::shared_ptr<SnapshotStream> snapshots,
                        std::shared_ptr<InterruptFlag> interrupt)
-    : queue(queue), mailbox(std::move(mailbox)), snapshots(std::move(snapshots)),
-      targets(std::move(targets)), configuration(configuration),
-      environment(std::move(environment)), interrupt(std::move(interrupt)) {
+    : queue(queue), snapshots(std::move(snapshots)), targets(std::move(targets)),
+      configuration(configuration), environment(std::move(environment)),
+      interrupt(std::move(interrupt)) {
     window.start = monotonicNow();
     lastSnapshot = window.start;
 }

@@ -21,15 +21,13 @@ PlaybackEngine::PlaybackEngine(RenderTargets targets, EngineConfiguration config
     : targets_(targets), configuration_(configuration),
       snapshots_(std::make_shared<SnapshotStream>()), interrupt_(std::make_shared<InterruptFlag>()),
       queue_(std::make_unique<SerialQueue>(queueLabel)) {
-    mailbox_ = std::make_shared<EngineMailbox>(queue_.get());
-    core_ = std::make_shared<EngineCore>(queue_.get(), mailbox_, std::move(targets), configuration,
+    core_ = std::make_shared<EngineCore>(queue_.get(), std::move(targets), configuration,
                                          std::move(environment), snapshots_, interrupt_);
 }
 
 PlaybackEngine::~PlaybackEngine() {
     // Nothing may block on I/O any more: a request stuck in a slow read returns at once.
     interrupt_->set();
-    mailbox_->close();
     auto teardown = [this] {
         core_->teardown();
         core_.reset(); // normally the last reference: freed on the queue

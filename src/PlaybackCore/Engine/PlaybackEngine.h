@@ -30,7 +30,6 @@ namespace orvanto {
 
 class EngineCore;
 class InterruptFlag;
-class EngineMailbox;
 class SerialQueue;
 
 class PlaybackEngine {
@@ -97,7 +96,6 @@ private:
     EngineConfiguration configuration_;
     std::shared_ptr<SnapshotStream> snapshots_;
     std::shared_ptr<InterruptFlag> interrupt_;
-    std::shared_ptr<EngineMailbox> mailbox_;
     std::unique_ptr<SerialQueue> queue_;
     std::shared_ptr<EngineCore> core_;
 };
