@@ -1,3 +1,4 @@
+#include "platform/AllocationCounter.h"
 #include "platform/DiskAudio.h"
 
 #include <gtest/gtest.h>
@@ -281,6 +282,29 @@ TEST(AudioRenderer, RateZeroStopsTheClockWhileTheDeviceKeepsRunningAndPlaysSilen
         }
         ASSERT_LE(clock, written + 1e-9) << i;
         ASSERT_GE(clock, written - (buffer + 1) / kRate) << i;
+    }
+}
+
+// The audio thread must never wait on the allocator: once playing, the callback makes no
+// C++ allocation, whether it copies queued audio or stretches it. (Counts operator new on
+// SDL's audio thread; Rubber Band's own buffers are fixed after construction.)
+TEST(AudioRenderer, AudioThreadDoesNotAllocateWhilePlaying) {
+    for (double rate : {1.0, 2.0, 0.5}) {
+        SCOPED_TRACE(rate);
+        std::vector<std::size_t> allocations(1 << 16);
+        std::size_t count = 0;
+        DiskAudio disk(0, [&](const AudioPlaybackReport&, RenderSynchronizer&) {
+            if (count < allocations.size()) {
+                allocations[count++] = test::allocationsOnThisThread();
+            }
+        });
+        enqueueSignal(*disk.renderer, kRate, 0.0, 3.0, tone(440));
+        disk.synchronizer->setRate(rate, 0.0);
+        ASSERT_TRUE(disk.runUntil(2.5));
+        disk.finish();
+        ASSERT_GT(count, 20u);
+        // A few callbacks of warm-up (first use of the device's own file buffers), then none.
+        EXPECT_EQ(allocations[count - 1], allocations[10]);
     }
 }
 

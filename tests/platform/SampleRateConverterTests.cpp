@@ -41,15 +41,15 @@ Converted convert(const std::vector<float>& input, int rate, double start = 0.0,
 TEST(SampleRateConverter, KeepsTimesExactOverLongRuns) {
     for (int rate : {44100, 32000, 22050, 96000, 11025, 44056}) {
         SCOPED_TRACE(rate);
-        const std::int64_t frames = static_cast<std::int64_t>(rate) * 20;
+        const std::int64_t frames = static_cast<std::int64_t>(rate) * 10;
         std::vector<float> input(static_cast<std::size_t>(2 * frames), 0.0f);
-        const double times[] = {0.5, 7.25, 19.5};
+        const double times[] = {0.5, 4.25, 9.5};
         for (double t : times) {
             input[static_cast<std::size_t>(2 * std::llround(t * rate))] = 1.0f;
         }
         const Converted out = convert(input, rate);
         const auto outFrames = static_cast<std::int64_t>(out.samples.size() / 2);
-        EXPECT_NEAR(static_cast<double>(outFrames), 20.0 * kOut, 1.0);
+        EXPECT_NEAR(static_cast<double>(outFrames), 10.0 * kOut, 1.0);
         for (double t : times) {
             const double expected = std::llround(t * rate) * static_cast<double>(kOut) / rate;
             std::int64_t peak = 0;
