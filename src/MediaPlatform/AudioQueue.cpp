@@ -23,7 +23,7 @@ AudioQueue::~AudioQueue() {
     // The audio thread has stopped by now (the device closes first).
     deleteList(head_);
     deleteList(spent_);
-    delete current_;
+    deleteList(retainedHead_);
     for (Chunk* chunk : free_) {
         delete chunk;
     }
@@ -84,14 +84,11 @@ void AudioQueue::reclaim() {
     }
 }
 
-AudioQueue::Chunk* AudioQueue::nextChunk() {
-    if (current_ && current_->epoch != epoch_.load(std::memory_order_acquire)) {
-        spend(current_);
-        current_ = nullptr;
-    }
-    if (!current_) {
+AudioQueue::Chunk* AudioQueue::pull() {
+    Chunk* chunk = nullptr;
+    {
         std::lock_guard lock(mutex_);
-        current_ = head_;
+        chunk = head_;
         if (head_) {
             head_ = head_->next;
             if (!head_) {
@@ -99,22 +96,64 @@ AudioQueue::Chunk* AudioQueue::nextChunk() {
             }
         }
     }
-    return current_;
+    if (chunk) {
+        chunk->next = nullptr;
+        if (retainedTail_) {
+            retainedTail_->next = chunk;
+        } else {
+            retainedHead_ = chunk;
+        }
+        retainedTail_ = chunk;
+    }
+    return chunk;
 }
 
-void AudioQueue::spend(Chunk* chunk) {
+void AudioQueue::spendRetainedHead() {
+    Chunk* chunk = retainedHead_;
+    retainedHead_ = chunk->next;
+    if (!retainedHead_) {
+        retainedTail_ = nullptr;
+    }
     std::lock_guard lock(mutex_);
     chunk->next = spent_;
     spent_ = chunk;
 }
 
+void AudioQueue::spendStale() {
+    // Chunks are retained in queue order, so those from before a flush come first.
+    const std::uint64_t epoch = epoch_.load(std::memory_order_acquire);
+    while (retainedHead_ && retainedHead_->epoch != epoch) {
+        spendRetainedHead();
+    }
+}
+
+void AudioQueue::discardBefore(double time, int sampleRate) {
+    spendStale();
+    const double halfFrame = 0.5 / sampleRate;
+    for (;;) {
+        if (!retainedHead_ && !pull()) {
+            return;
+        }
+        const Chunk* chunk = retainedHead_;
+        const double end = chunk->startTime + static_cast<double>(chunk->frames) / sampleRate;
+        if (end > time + halfFrame) {
+            return;
+        }
+        spendRetainedHead();
+    }
+}
+
 std::int64_t AudioQueue::read(double startTime, int sampleRate, float* out, std::int64_t frames) {
+    spendStale();
     std::int64_t written = 0;
     std::int64_t audible = 0;
+    Chunk* chunk = retainedHead_;
     while (written < frames) {
-        Chunk* chunk = nextChunk();
         if (!chunk) {
-            break;
+            chunk = pull();
+            if (!chunk) {
+                break;
+            }
         }
         const double time = startTime + static_cast<double>(written) / sampleRate;
         // Index of the chunk frame due at `time`; rounding keeps back-to-back chunks and
@@ -122,8 +161,7 @@ std::int64_t AudioQueue::read(double startTime, int sampleRate, float* out, std:
         const auto offset =
             static_cast<std::int64_t>(std::llround((time - chunk->startTime) * sampleRate));
         if (offset >= chunk->frames) {
-            spend(chunk); // entirely in the past
-            current_ = nullptr;
+            chunk = chunk->next; // ends before `time`
             continue;
         }
         if (offset < 0) {
@@ -137,10 +175,6 @@ std::int64_t AudioQueue::read(double startTime, int sampleRate, float* out, std:
                     static_cast<std::size_t>(n) * 2 * sizeof(float));
         written += n;
         audible += n;
-        if (offset + n == chunk->frames) {
-            spend(chunk);
-            current_ = nullptr;
-        }
     }
     if (written < frames) {
         std::memset(out + 2 * written, 0,

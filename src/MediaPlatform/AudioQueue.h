@@ -4,9 +4,9 @@
 // stamped with the media time of its first frame.
 //
 // Threads: push(), flush() and reclaim() belong to one producer thread (the engine's queue);
-// read() belongs to the audio thread. They share one lock held only for O(1) list splices.
-// The audio thread never allocates or frees: chunks it has finished with go to a "spent" list
-// that the producer recycles.
+// discardBefore() and read() belong to the audio thread. They share one lock held only for O(1)
+// list splices. The audio thread never allocates or frees: chunks it has finished with go to a
+// "spent" list that the producer recycles.
 
 #include <atomic>
 #include <cstdint>
@@ -44,14 +44,21 @@ public:
     std::uint64_t epoch() const { return epoch_.load(std::memory_order_acquire); }
 
     // --- Audio thread ---
+    // Lets go of audio that ends at or before `time` (the clock's time: already played or
+    // too late), and of everything queued before the last flush.
+    void discardBefore(double time, int sampleRate);
     // Fills `frames` frames at `sampleRate` with the queued audio whose media time is
-    // `startTime` + i / sampleRate for frame i; silence where none is due. Audio before
-    // `startTime` is dropped. Returns the number of frames that came from queued audio.
+    // `startTime` + i / sampleRate for frame i; silence where none is due. Reading does not
+    // consume: audio stays until discardBefore() passes it, so a reader running ahead of the
+    // clock (the stretcher) can start again from the clock's time. Returns the number of
+    // frames that came from queued audio.
     std::int64_t read(double startTime, int sampleRate, float* out, std::int64_t frames);
 
 private:
-    Chunk* nextChunk();   // audio thread
-    void spend(Chunk* c); // audio thread
+    // Audio thread: moves the next shared chunk to the end of the retained list.
+    Chunk* pull();
+    void spendRetainedHead();
+    void spendStale();
 
     std::mutex mutex_;
     Chunk* head_ = nullptr;               // guarded by mutex_
@@ -59,7 +66,10 @@ private:
     Chunk* spent_ = nullptr;              // guarded by mutex_
     std::atomic<std::uint64_t> epoch_{0}; // written under mutex_ by flush()
 
-    Chunk* current_ = nullptr; // audio thread only
+    // Audio thread only: chunks taken from the shared list and not yet played past, in
+    // queue order.
+    Chunk* retainedHead_ = nullptr;
+    Chunk* retainedTail_ = nullptr;
 
     std::vector<Chunk*> free_; // producer only
 };

@@ -199,6 +199,8 @@ void AudioRenderer::Impl::render(float* out, int frames) {
         synchronizer->beginDeviceCallback(position, sampleRate);
     const double start = timeline.timeAt(position);
     const double rate = timeline.rate;
+    // Whatever ends before the clock's time has been played or is too late.
+    queue.discardBefore(start, sampleRate);
     std::int64_t audible = 0;
     if (rate > 0 && isUnity(rate)) {
         stretch.active = false;

@@ -244,6 +244,50 @@ TEST(AudioRenderer, KeepsPitchAndStaysOnTheClockWhenStretching) {
     }
 }
 
+// Changing the rate while playing neither skips nor repeats sound: after 1× → 2× → 1× the
+// plain 1× output resumes exactly at the clock's time, and no gap opens at either switch.
+TEST(AudioRenderer, RateChangesWhilePlayingKeepTheSoundContinuous) {
+    DiskAudio disk(
+        0, [step = 0](const AudioPlaybackReport& report, RenderSynchronizer& clock) mutable {
+            const double next = report.mediaTime + report.rate * report.frames / kRate;
+            if (step == 0 && report.mediaTime >= 0.5) {
+                clock.setRate(2.0, next);
+                step = 1;
+            } else if (step == 1 && report.rate == 2.0 && report.mediaTime >= 1.5) {
+                clock.setRate(1.0, next);
+                step = 2;
+            }
+        });
+    enqueueSignal(*disk.renderer, kRate, 0.0, 3.0, ramp);
+    disk.synchronizer->setRate(1.0, 0.0);
+    ASSERT_TRUE(disk.runUntil(2.5));
+    const std::vector<float> out = disk.finish();
+    const auto reports = disk.reports();
+
+    const std::int64_t first = firstAbove(out, 0.01);
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(reports.front().mediaTime, 0.0);
+    const std::int64_t offset = first - reports.front().devicePosition;
+    const AudioPlaybackReport* back = nullptr; // first 1× callback after the 2× stretch
+    bool stretched = false;
+    for (const auto& report : reports) {
+        stretched = stretched || report.rate == 2.0;
+        if (stretched && report.rate == 1.0) {
+            back = &report;
+            break;
+        }
+    }
+    ASSERT_NE(back, nullptr);
+    EXPECT_NEAR(timeOfRampValue(left(out, offset + back->devicePosition)), back->mediaTime, kFrame);
+    // No silent stretch anywhere between the first frame and the end of the audio.
+    const std::int64_t last = test::lastAbove(out, 0.01);
+    std::int64_t silentRun = 0;
+    for (std::int64_t i = first; i < last; ++i) {
+        silentRun = std::abs(left(out, i)) < 0.01 ? silentRun + 1 : 0;
+        ASSERT_LT(silentRun, kRate / 500) << "gap at media frame " << i - first;
+    }
+}
+
 TEST(AudioRenderer, RateZeroStopsTheClockWhileTheDeviceKeepsRunningAndPlaysSilence) {
     // The clock as read on the audio thread at each running callback, beside the media time
     // that callback wrote.
