@@ -1,0 +1,100 @@
+// Toasts and their lifetime, and when resume points are written.
+
+#include "app/AppTestSupport.h"
+
+#include "PlaybackCore/Library/LibraryStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace orvanto {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ControllerRig;
+using test::waitUntil;
+using Kind = PlaybackPhase::Kind;
+
+std::optional<ResumePoint> storedResumePoint(const QString& name) {
+    LibraryStore store(LibraryStore::defaultURL());
+    store.load().get();
+    return store.resumePoint(PlayerController::resumeKey(test::mediaUrl(name))).get();
+}
+
+class ControllerFeedback : public ::testing::Test {
+protected:
+    void SetUp() override { test::resetUserState(); }
+};
+
+TEST_F(ControllerFeedback, ANewerToastReplacesTheOlderAndGetsItsFullLifetime) {
+    ControllerRig rig;
+    PlayerController& c = *rig.controller;
+    c.showToast("a.icon", "First");
+    const Toast first = *c.toast();
+    rig.clock->advance(1000ms);
+    c.showToast("b.icon", "Second");
+    EXPECT_EQ(c.toast()->text, "Second");
+    rig.clock->advance(1000ms);
+    ASSERT_TRUE(c.toast()) << "the first toast's timer must not clear the second";
+    EXPECT_EQ(c.toast()->text, "Second");
+    rig.clock->advance(399ms);
+    EXPECT_TRUE(c.toast());
+    rig.clock->advance(1ms);
+    EXPECT_FALSE(c.toast());
+    EXPECT_EQ(rig.announcer->texts, (QStringList{"First", "Second"}));
+
+    c.showToast("a.icon", "First");
+    EXPECT_NE(*c.toast(), first) << "each toast is a new value";
+}
+
+// Playing snapshots request a save each; it is written at most every 10 s of the clock.
+// Pausing forces a write; reaching the end writes the duration, which forgets the point.
+TEST_F(ControllerFeedback, ResumePointsAreThrottledWhilePlayingAndForcedOnPauseAndEnd) {
+    ControllerRig rig;
+    PlayerController& c = *rig.controller;
+    ASSERT_TRUE(rig.openAndWait({"clip.mp4"}));
+    // The first playing snapshot of the open file saves (a position too early to keep).
+    ASSERT_TRUE(waitUntil([&] { return c.snapshot().time > 0.5; }));
+    test::spin(200);
+
+    c.seek(12);
+    ASSERT_TRUE(waitUntil([&] { return c.snapshot().time > 12.3; }));
+    ASSERT_TRUE(rig.settle());
+    EXPECT_FALSE(storedResumePoint("clip.mp4")) << "the save at the start was the last for 10 s";
+
+    rig.clock->advance(10s);
+    test::spin(300);
+    ASSERT_TRUE(rig.settle());
+    EXPECT_FALSE(storedResumePoint("clip.mp4")) << "exactly 10 s is not more than 10 s";
+
+    rig.clock->advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return storedResumePoint("clip.mp4").has_value(); }))
+        << toString(c.snapshot().phase) << " at " << c.snapshot().time;
+    auto point = storedResumePoint("clip.mp4");
+    EXPECT_GE(point->position, 12);
+    EXPECT_LT(point->position, 15);
+    EXPECT_EQ(formatInternetDate(point->updated), formatInternetDate(rig.clock->wallNow()));
+    const double written = point->position;
+
+    // Positions are kept only more than 15 s before the end of this 40 s file.
+    c.seek(20);
+    ASSERT_TRUE(waitUntil([&] { return c.snapshot().time > 20.3; }));
+    ASSERT_TRUE(rig.settle());
+    EXPECT_DOUBLE_EQ(storedResumePoint("clip.mp4")->position, written);
+
+    c.togglePlayPause();
+    ASSERT_TRUE(waitUntil([&] {
+        auto stored = storedResumePoint("clip.mp4");
+        return stored && stored->position >= 20;
+    }));
+
+    c.seek(37.5);
+    c.togglePlayPause();
+    ASSERT_TRUE(waitUntil([&] { return c.snapshot().phase.is(Kind::ended); }));
+    ASSERT_TRUE(waitUntil([&] { return !storedResumePoint("clip.mp4").has_value(); }))
+        << "the end is saved as the position, which is too close to the end to keep";
+}
+
+} // namespace
+} // namespace orvanto

@@ -1,0 +1,242 @@
+// Single-key controls: synthesised key presses go through the application's event filter
+// exactly as typed keys do; a key the router handles never reaches the window.
+
+#include "app/AppTestSupport.h"
+
+#include "Orvanto/KeyRouter.h"
+#include "Orvanto/Preferences.h"
+
+#include <QCoreApplication>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace orvanto {
+namespace {
+
+using test::ControllerRig;
+using test::waitUntil;
+using Kind = PlaybackPhase::Kind;
+
+// Stands in for a focused text field: accepts input-method text.
+class TextFieldStub : public QObject {
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::InputMethodQuery) {
+            auto* query = static_cast<QInputMethodQueryEvent*>(event);
+            query->setValue(Qt::ImEnabled, true);
+            return true;
+        }
+        return QObject::event(event);
+    }
+};
+
+class RecordingWindow : public QWindow {
+public:
+    int keysReceived = 0;
+    bool textFocus = false;
+    QObject* focusObject() const override {
+        return textFocus ? const_cast<TextFieldStub*>(&field_) : QWindow::focusObject();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { ++keysReceived; }
+
+private:
+    TextFieldStub field_;
+};
+
+struct Key {
+    int code;
+    QString text;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+// Sends the key press to `window`; true when the router swallowed it.
+bool press(RecordingWindow& window, const Key& key) {
+    const int before = window.keysReceived;
+    QKeyEvent event(QEvent::KeyPress, key.code, key.modifiers, key.text);
+    QCoreApplication::sendEvent(&window, &event);
+    return window.keysReceived == before;
+}
+
+class KeyRouting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::resetUserState();
+        Pref::registerDefaults();
+        rig = std::make_unique<ControllerRig>(/*installKeyRouter=*/true);
+        rig->controller->setWindow(&window);
+    }
+    void TearDown() override { rig.reset(); }
+
+    PlayerController& c() { return *rig->controller; }
+    bool openClip() {
+        return rig->openAndWait({"clip.mp4"}) &&
+               waitUntil([&] { return c().snapshot().phase.is(Kind::playing); });
+    }
+    QString toastText() { return c().toast() ? c().toast()->text : QString(); }
+
+    RecordingWindow window;
+    std::unique_ptr<ControllerRig> rig;
+};
+
+TEST_F(KeyRouting, WithNoFileOpenEveryKeyPassesOn) {
+    for (const Key& key : {Key{Qt::Key_Space, " "}, Key{Qt::Key_Right, ""}, Key{Qt::Key_M, "m"},
+                           Key{Qt::Key_I, "i"}}) {
+        EXPECT_FALSE(press(window, key)) << key.code;
+    }
+    EXPECT_EQ(c().activityTick(), 0);
+    EXPECT_FALSE(c().isMuted());
+    EXPECT_FALSE(c().isInfoVisible());
+}
+
+TEST_F(KeyRouting, TheKeyTableDrivesTheController) {
+    ASSERT_TRUE(openClip());
+    struct Case {
+        const char* name;
+        Key key;
+        std::function<bool(PlayerController&)> effect;
+    };
+    auto toastIs = [this](const char* text) {
+        return [this, text](PlayerController&) {
+            return toastText() == QString(text);
+        };
+    };
+    const Case cases[] = {
+        {"right arrow", {Qt::Key_Right, ""}, toastIs("+0:10")},
+        {"left arrow", {Qt::Key_Left, ""}, toastIs("\u22120:10")},
+        {"shift right arrow", {Qt::Key_Right, "", Qt::ShiftModifier}, toastIs("+1:00")},
+        {"l", {Qt::Key_L, "l"}, toastIs("+0:10")},
+        {"j", {Qt::Key_J, "j"}, toastIs("\u22120:10")},
+        {"shift j", {Qt::Key_J, "J", Qt::ShiftModifier}, toastIs("\u22121:00")},
+        {"up arrow",
+         {Qt::Key_Up, ""},
+         [](PlayerController& c) {
+             return std::abs(c.volume() - 0.85) < 1e-9;
+         }},
+        {"down arrow",
+         {Qt::Key_Down, ""},
+         [](PlayerController& c) {
+             return std::abs(c.volume() - 0.8) < 1e-9;
+         }},
+        {"m",
+         {Qt::Key_M, "m"},
+         [](PlayerController& c) {
+             return c.isMuted();
+         }},
+        {"shift m",
+         {Qt::Key_M, "M", Qt::ShiftModifier},
+         [](PlayerController& c) {
+             return !c.isMuted();
+         }},
+        {"i",
+         {Qt::Key_I, "i"},
+         [](PlayerController& c) {
+             return c.isInfoVisible();
+         }},
+        {"s",
+         {Qt::Key_S, "s"},
+         [](PlayerController& c) {
+             return c.isStatsVisible();
+         }},
+        {"]", {Qt::Key_BracketRight, "]"}, toastIs("Speed 1.25×")},
+        {"[", {Qt::Key_BracketLeft, "["}, toastIs("Speed 1×")},
+        {"space",
+         {Qt::Key_Space, " "},
+         [](PlayerController& c) {
+             return c.snapshot().phase.is(Kind::paused);
+         }},
+        {"k",
+         {Qt::Key_K, "k"},
+         [](PlayerController& c) {
+             return c.snapshot().phase.is(Kind::playing);
+         }},
+        {".",
+         {Qt::Key_Period, "."},
+         [](PlayerController& c) {
+             return c.snapshot().phase.is(Kind::paused);
+         }},
+        {",",
+         {Qt::Key_Comma, ","},
+         [](PlayerController& c) {
+             return c.snapshot().phase.is(Kind::paused);
+         }},
+        {"f",
+         {Qt::Key_F, "f"},
+         [](PlayerController& c) {
+             return c.isFullScreen();
+         }},
+        {"escape in full screen",
+         {Qt::Key_Escape, "\x1b"},
+         [](PlayerController& c) {
+             return !c.isFullScreen();
+         }},
+    };
+    for (const Case& k : cases) {
+        const int tick = c().activityTick();
+        EXPECT_TRUE(press(window, k.key)) << k.name;
+        EXPECT_EQ(c().activityTick(), tick + 1) << k.name;
+        EXPECT_TRUE(waitUntil([&] { return k.effect(c()); }, 5000)) << k.name;
+        // Let the engine's answer arrive before the next key reads the snapshot.
+        ASSERT_TRUE(rig->settle());
+        test::spin(150);
+    }
+}
+
+TEST_F(KeyRouting, UnhandledKeysPassOnButStillCountAsActivity) {
+    ASSERT_TRUE(openClip());
+    ASSERT_FALSE(c().isFullScreen());
+    for (const Key& key : {Key{Qt::Key_X, "x"}, Key{Qt::Key_Escape, "\x1b"}, Key{Qt::Key_F5, ""},
+                           Key{Qt::Key_Dead_Acute, "´a"}}) {
+        const int tick = c().activityTick();
+        EXPECT_FALSE(press(window, key)) << key.code;
+        EXPECT_EQ(c().activityTick(), tick + 1) << key.code;
+    }
+}
+
+TEST_F(KeyRouting, KeysWithControlOptionOrCommandAreLeftToTheMenus) {
+    ASSERT_TRUE(openClip());
+    for (Qt::KeyboardModifier modifier : {Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier}) {
+        EXPECT_FALSE(press(window, {Qt::Key_Right, "", modifier})) << modifier;
+        EXPECT_FALSE(press(window, {Qt::Key_M, "m", modifier})) << modifier;
+    }
+    EXPECT_EQ(c().activityTick(), 0);
+    EXPECT_FALSE(c().isMuted());
+}
+
+TEST_F(KeyRouting, TextFieldsAndOtherWindowsKeepTheirKeys) {
+    ASSERT_TRUE(openClip());
+    window.textFocus = true;
+    EXPECT_FALSE(press(window, {Qt::Key_Space, " "}));
+    window.textFocus = false;
+
+    RecordingWindow settings;
+    EXPECT_FALSE(press(settings, {Qt::Key_M, "m"}));
+    EXPECT_EQ(c().activityTick(), 0);
+    EXPECT_FALSE(c().isMuted());
+}
+
+TEST_F(KeyRouting, SkipIntervalComesFromThePreferenceAndIsAtLeastOneSecond) {
+    ASSERT_TRUE(openClip());
+    const std::pair<int, const char*> cases[] = {{30, "+0:30"}, {0, "+0:01"}, {-5, "+0:01"}};
+    for (const auto& [interval, text] : cases) {
+        Pref::set(Pref::skipInterval, interval);
+        EXPECT_TRUE(press(window, {Qt::Key_Right, ""}));
+        EXPECT_EQ(toastText(), text) << interval;
+    }
+}
+
+TEST_F(KeyRouting, InstallingTwiceExaminesEachKeyOnce) {
+    ASSERT_TRUE(openClip());
+    c().keyRouter()->install();
+    EXPECT_FALSE(press(window, {Qt::Key_X, "x"}));
+    EXPECT_EQ(c().activityTick(), 1);
+}
+
+} // namespace
+} // namespace orvanto
