@@ -234,63 +234,45 @@ PixelBufferRef PixelBufferConverter::download(const AVFrame* frame) {
     if (!frame->hw_frames_ctx) {
         return nullptr;
     }
-    const auto* frames = reinterpret_cast<const AVHWFramesContext*>(frame->hw_frames_ctx->data);
-    const AVPixelFormat surface = frames->sw_format;
-
-    if (surface == AV_PIX_FMT_NV12 || surface == AV_PIX_FMT_P010LE) {
-        // The surface already has the display's layout: download straight into the buffer.
-        const Key key{frame->width, frame->height, surface, surface, isFullRange(frame)};
-        ensure(key);
-        if (!pool_) {
-            return nullptr;
-        }
-        if (!downloadTarget_) {
-            downloadTarget_ = makeFrame();
-            placeholder_.reset(av_buffer_alloc(1));
-            if (!downloadTarget_ || !placeholder_) {
-                downloadTarget_.reset();
-                throw PlaybackError::outOfMemory();
-            }
-        }
-        PixelBufferRef buffer = takeBuffer();
-        AVFrame* target = downloadTarget_.get();
-        target->format = surface;
-        target->width = frame->width;
-        target->height = frame->height;
-        for (int plane = 0; plane < buffer->planeCount(); ++plane) {
-            target->data[plane] = buffer->planeData(plane);
-            target->linesize[plane] = static_cast<int>(buffer->bytesPerRow(plane));
-        }
-        // A set buf[0] tells FFmpeg the destination is allocated; the placeholder is only
-        // borrowed and taken back before the frame is reset.
-        target->buf[0] = placeholder_.get();
-        const int status = av_hwframe_transfer_data(target, frame, 0);
-        target->buf[0] = nullptr;
-        av_frame_unref(target);
-        if (status < 0) {
-            throw FFmpegError(status, "Decode video");
-        }
-        return buffer;
-    }
-
-    // Any other surface layout: download once, then convert into the buffer.
-    if (!downloaded_) {
-        downloaded_ = makeFrame();
-        if (!downloaded_) {
+    if (!surface_) {
+        surface_ = makeFrame();
+        if (!surface_) {
             throw PlaybackError::outOfMemory();
         }
     }
-    av_frame_unref(downloaded_.get());
-    int status = av_hwframe_transfer_data(downloaded_.get(), frame, 0);
-    if (status >= 0) {
-        status = av_frame_copy_props(downloaded_.get(), frame);
+    AVFrame* surface = surface_.get();
+    av_frame_unref(surface);
+    // Map the surface for reading, in its own layout; a device that cannot map gets a
+    // transfer into memory FFmpeg allocates. Either way the pool buffer is written once,
+    // by the copy or conversion below, with the display size: the surface's allocated size
+    // may be larger than the buffer.
+    const auto* frames = reinterpret_cast<const AVHWFramesContext*>(frame->hw_frames_ctx->data);
+    surface->format = frames->sw_format;
+    int status = av_hwframe_map(surface, frame, AV_HWFRAME_MAP_READ);
+    if (status < 0) {
+        av_frame_unref(surface);
+        surface->format = frames->sw_format;
+        status = av_hwframe_transfer_data(surface, frame, 0);
     }
     if (status < 0) {
-        av_frame_unref(downloaded_.get());
+        av_frame_unref(surface);
         throw FFmpegError(status, "Decode video");
     }
-    PixelBufferRef buffer = convertSoftware(downloaded_.get());
-    av_frame_unref(downloaded_.get());
+    if (surface->width < frame->width || surface->height < frame->height) {
+        av_frame_unref(surface);
+        return nullptr;
+    }
+    surface->width = frame->width;
+    surface->height = frame->height;
+    surface->color_range = frame->color_range;
+    PixelBufferRef buffer;
+    try {
+        buffer = convertSoftware(surface);
+    } catch (...) {
+        av_frame_unref(surface);
+        throw;
+    }
+    av_frame_unref(surface);
     return buffer;
 }
 

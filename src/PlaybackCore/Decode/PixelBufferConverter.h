@@ -7,8 +7,8 @@
 // A source already in the target layout (NV12, P010, BGRA) is copied plane by plane, 10-bit
 // 4:2:0 is shifted and interleaved into P010 by our own loop, and every other source is
 // converted by libswscale straight into the pool buffer, so a picture is written exactly once.
-// Hardware frames are downloaded straight into a pool buffer when the surface's layout is NV12 or
-// P010, otherwise downloaded once and then converted.
+// Hardware surfaces (VA-API here) are mapped for reading and copied into a pool buffer of the
+// matching layout (NV12, P010), or converted when they have any other layout.
 //
 // Owning thread: the video decoder's (the engine's queue). Buffers handed out may be read on
 // any thread.
@@ -47,7 +47,7 @@ public:
     static bool isFullRange(const AVFrame* frame);
 
     // A buffer holding `frame`'s picture, or nullptr when there is none to make (zero size,
-    // unknown pixel format, the scaler produced no rows). Hardware frames are downloaded.
+    // unknown pixel format, the scaler produced no rows). Hardware frames are mapped and copied.
     // Throws PlaybackError decoderUnavailable("this pixel format") when no scaler can be
     // made, outOfMemory when no pool or buffer can be made, FFmpegError "Decode video" when
     // a hardware download fails.
@@ -75,12 +75,8 @@ private:
     std::optional<Key> key_;
     Method method_ = Method::scale;
     int rebuildCount_ = 0;
-    // Hardware downloads: a frame describing the destination pool buffer (its planes are
-    // borrowed, never owned), a placeholder reference that marks it as allocated, and a
-    // software frame for surfaces that need converting after the download.
-    AVFramePtr downloadTarget_;
-    AVBufferRefPtr placeholder_;
-    AVFramePtr downloaded_;
+    // A hardware frame's surface mapped (or transferred) into memory; reused.
+    AVFramePtr surface_;
 };
 
 } // namespace orvanto
