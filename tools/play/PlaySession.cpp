@@ -289,6 +289,12 @@ int Session::open() {
         printError(options_.file + ": " + error.what());
         return exitCannotOpen;
     }
+    if (options_.verbose) {
+        char line[96];
+        std::snprintf(line, sizeof line, "open: completed %.1f ms after the request",
+                      double(steadyNanos() - openNs_) / 1e6);
+        printError(line);
+    }
     segmentStart_ =
         opened_.info.duration ? std::min(options_.start, *opened_.info.duration) : options_.start;
     return exitPlayed;
@@ -463,7 +469,13 @@ void Session::tearDown() {
 
 int runPlaySession(const PlayOptions& options, const std::atomic<bool>& interrupted) {
     Session session(options, interrupted);
-    return session.run();
+    try {
+        return session.run();
+    } catch (const std::exception& error) {
+        // A request the engine never answered, or a failure of the tool itself.
+        printError(std::string("orvanto-play: ") + error.what());
+        return exitMeasurementFailed;
+    }
 }
 
 } // namespace orvanto::play

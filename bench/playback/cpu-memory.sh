@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# cpu-memory.sh BUILD — CPU time, peak memory and late-dropped frames of real-time playback at
+# 1×, against FFmpeg doing the same work in real time (decode at native pace, convert the
+# pictures to the player's pixel format and the sound to float stereo):
+#
+#   ffmpeg -threads N -re -i F -pix_fmt nv12|p010le -af aformat=sample_fmts=flt:channel_layouts=stereo -f null -
+#
+# with N the player's decoder thread count. Both run back to back under orvanto-measure.
+# Limits: player CPU ≤ 1.10 × FFmpeg's; peak memory ≤ FFmpeg's + 100 MB (1080p) or + 350 MB
+# (4K 10-bit); no late-dropped frames at 1× for 1080p30 on 2 cores (run this script under
+# `taskset -c 0,1`; on more cores the figure is reported). Also reports late drops for 4K
+# at 2×. Takes about 3 minutes (real time).
+set -uo pipefail
+BUILD=${1:?usage: cpu-memory.sh BUILD}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+THREADS=$(decoder_threads)
+TAG="[$CORES cores]"
+SCRATCH=$BENCH_HOME/runs
+mkdir -p "$SCRATCH"
+
+# player_run NAME RATE FILE — plays FILE at RATE under orvanto-measure; leaves the JSON line
+# in $SCRATCH/NAME.json and the measure line in $SCRATCH/NAME.err.
+player_run() {
+    "$MEASURE" "$PLAY" --headless --json --rate "$2" "$3" >"$SCRATCH/$1.out" 2>"$SCRATCH/$1.err"
+    local status=$?
+    tail -n 1 "$SCRATCH/$1.out" >"$SCRATCH/$1.json"
+    if ((status != 0)); then
+        echo "FAIL  $1 $TAG: orvanto-play exited with $status: $(grep -v '^orvanto-measure' "$SCRATCH/$1.err" | tail -n 3)"
+        return 1
+    fi
+}
+
+compare() { # NAME FILE PIXFMT MEMORY_ALLOWANCE_MB
+    local name=$1 file=$2 pixfmt=$3 allowance=$4
+    echo "== $name: ffmpeg baseline, then orvanto-play, 1×, $THREADS decoder threads $TAG"
+    if ! "$MEASURE" ffmpeg -hide_banner -nostdin -loglevel error -threads "$THREADS" -re \
+        -i "$file" -pix_fmt "$pixfmt" -af aformat=sample_fmts=flt:channel_layouts=stereo \
+        -f null - 2>"$SCRATCH/$name-ffmpeg.err"; then
+        echo "FAIL  $name $TAG: ffmpeg baseline failed: $(tail -n 3 "$SCRATCH/$name-ffmpeg.err")"
+        return
+    fi
+    player_run "$name" 1 "$file" || return
+
+    local ff_cpu ff_rss ours_cpu ours_rss late media
+    ff_cpu=$(measure_field cpu_s "$SCRATCH/$name-ffmpeg.err")
+    ff_rss=$(measure_field peak_rss_mb "$SCRATCH/$name-ffmpeg.err")
+    ours_cpu=$(measure_field cpu_s "$SCRATCH/$name.err")
+    ours_rss=$(measure_field peak_rss_mb "$SCRATCH/$name.err")
+    late=$(json_field frames_dropped_late <"$SCRATCH/$name.json")
+    media=$(json_field media_seconds <"$SCRATCH/$name.json")
+    echo "   ffmpeg:       cpu ${ff_cpu} s, peak ${ff_rss} MB"
+    echo "   orvanto-play: cpu ${ours_cpu} s, peak ${ours_rss} MB, ${media} media s, summary $(cat "$SCRATCH/$name.json")"
+
+    local ratio
+    ratio=$(calc "$ours_cpu / $ff_cpu")
+    verdict "$(calc "$ratio <= 1.10")" "CPU $name 1× $TAG" "${ratio}× FFmpeg (${ours_cpu} s vs ${ff_cpu} s)" "limit 1.10×"
+    verdict "$(calc "$ours_rss <= $ff_rss + $allowance")" "peak memory $name $TAG" \
+        "${ours_rss} MB, FFmpeg ${ff_rss} MB + $(calc "$ours_rss - $ff_rss") MB" "limit FFmpeg + ${allowance} MB"
+    if [[ $name == h264-1080p30 && $CORES -le 2 ]]; then
+        verdict "$(calc "$late == 0")" "late-dropped frames $name 1× $TAG" "$late" "limit 0"
+    else
+        info "late-dropped frames $name 1× $TAG" "$late"
+    fi
+}
+
+if f=$(bench_fixture h264-1080p30-60s.mp4); then
+    compare h264-1080p30 "$f" nv12 100
+else
+    echo "$f"
+fi
+if f=$(bench_fixture hevc10-2160p30-20s.mkv); then
+    compare hevc10-2160p30 "$f" p010le 350
+    echo "== hevc10-2160p30: orvanto-play at 2× $TAG"
+    if player_run hevc10-2160p30-2x 2 "$f"; then
+        info "late-dropped frames hevc10-2160p30 2× $TAG" \
+            "$(json_field frames_dropped_late <"$SCRATCH/hevc10-2160p30-2x.json") (CPU $(measure_field cpu_s "$SCRATCH/hevc10-2160p30-2x.err") s, peak $(measure_field peak_rss_mb "$SCRATCH/hevc10-2160p30-2x.err") MB)"
+    fi
+else
+    echo "$f"
+fi
