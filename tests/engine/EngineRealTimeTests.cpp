@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 namespace orvanto {
@@ -91,6 +92,28 @@ TEST(EngineRealTime, DestroyingAPlayingEngineWithoutClosing) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50 * i));
         // The harness destroys the engine while its pump runs.
     }
+}
+
+TEST(EngineRealTime, DestroyedByAJobOnItsOwnQueue) {
+    auto targets = RenderTargets::makeWithoutAudioDevice(RenderSynchronizer::steadyNanoseconds);
+    auto engine = std::make_shared<PlaybackEngine>(targets, EngineConfiguration{});
+    auto opening = engine->open(MediaUrl::fromPath(fixture("gop2s-10s.mp4")), 0, true);
+    std::promise<std::pair<Completion<void>, Completion<void>>> destroyed;
+    // Runs on the engine's queue once the request after the open completes: queues two more
+    // requests and drops the last reference there. The requests behind it find a spent
+    // engine but still complete.
+    engine->diagnostics().then([&](Result<EngineDiagnostics>) {
+        auto seeking = engine->seek(3, true);
+        auto playing = engine->play();
+        engine.reset();
+        destroyed.set_value({seeking, playing});
+    });
+    auto future = destroyed.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    auto [seeking, playing] = future.get();
+    EXPECT_TRUE(opening.waitFor(std::chrono::seconds(5)));
+    EXPECT_TRUE(seeking.waitFor(std::chrono::seconds(5)));
+    EXPECT_TRUE(playing.waitFor(std::chrono::seconds(5)));
 }
 
 TEST(EngineRealTime, InterruptAndCloseDuringPlayback) {

@@ -38,9 +38,14 @@ PlaybackEngine::~PlaybackEngine() {
         return;
     }
     // Destroyed by a job on its own queue (say, a completion handler dropping the last
-    // reference): tear down here and let another thread wait for the queue to stop.
+    // reference): tear down here, and let another thread wait until the requests already
+    // queued have run (on the spent core, so every caller gets its answer) and then stop
+    // the queue.
     teardown();
-    std::thread([queue = std::move(queue_)]() mutable { queue.reset(); }).detach();
+    std::thread([queue = std::move(queue_)]() mutable {
+        queue->sync([] {});
+        queue.reset();
+    }).detach();
 }
 
 void PlaybackEngine::interruptIO() {
