@@ -127,6 +127,15 @@ void AudioQueue::spendStale() {
     }
 }
 
+bool AudioQueue::hasAudio() {
+    spendStale();
+    if (retainedHead_) {
+        return true;
+    }
+    std::lock_guard lock(mutex_);
+    return head_ != nullptr;
+}
+
 void AudioQueue::discardBefore(double time, int sampleRate) {
     spendStale();
     const double halfFrame = 0.5 / sampleRate;

@@ -44,6 +44,8 @@ public:
     std::uint64_t epoch() const { return epoch_.load(std::memory_order_acquire); }
 
     // --- Audio thread ---
+    // Whether any audio is queued (played or not) since the last flush.
+    bool hasAudio();
     // Lets go of audio that ends at or before `time` (the clock's time: already played or
     // too late), and of everything queued before the last flush.
     void discardBefore(double time, int sampleRate);

@@ -196,7 +196,7 @@ double AudioRenderer::playingFramePosition() const {
 
 void AudioRenderer::Impl::render(float* out, int frames) {
     const RenderSynchronizer::DeviceTimeline timeline =
-        synchronizer->beginDeviceCallback(position, sampleRate);
+        synchronizer->beginDeviceCallback(position, sampleRate, queue.hasAudio());
     const double start = timeline.timeAt(position);
     const double rate = timeline.rate;
     // Whatever ends before the clock's time has been played or is too late.

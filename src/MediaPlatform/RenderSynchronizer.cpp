@@ -7,6 +7,8 @@ namespace orvanto {
 
 namespace {
 constexpr double kNanosPerSecond = 1e9;
+constexpr std::int64_t kStallNs =
+    std::chrono::nanoseconds(RenderSynchronizer::kDeviceStallTimeout).count();
 
 double sanitizedRate(double rate) {
     return std::isfinite(rate) && rate > 0 ? rate : 0.0;
@@ -26,15 +28,12 @@ RenderSynchronizer::RenderSynchronizer(MonotonicClock clock) : clock_(std::move(
 void RenderSynchronizer::setRate(double rate, double timeSeconds) {
     std::lock_guard lock(mutex_);
     const std::int64_t now = clock_();
-    fallBackIfStalledLocked(now);
+    checkStallLocked(now);
     rate_ = sanitizedRate(rate);
     anchorTime_ = std::isfinite(timeSeconds) ? timeSeconds : 0.0;
+    anchorNs_ = now;
+    anchorPending_ = deviceReportingLocked(now);
     ++generation_;
-    if (timebase_ == Timebase::monotonic) {
-        anchorNs_ = now;
-    } else {
-        anchorPending_ = true;
-    }
 }
 
 void RenderSynchronizer::setRate(double rate, MediaTime time) {
@@ -44,7 +43,7 @@ void RenderSynchronizer::setRate(double rate, MediaTime time) {
 double RenderSynchronizer::currentTime() const {
     std::lock_guard lock(mutex_);
     const std::int64_t now = clock_();
-    fallBackIfStalledLocked(now);
+    checkStallLocked(now);
     return timeLocked(now);
 }
 
@@ -53,54 +52,62 @@ double RenderSynchronizer::rate() const {
     return rate_;
 }
 
-RenderSynchronizer::DeviceTimeline
-RenderSynchronizer::beginDeviceCallback(std::int64_t framePosition, int sampleRate) {
+bool RenderSynchronizer::followsAudioDevice() const {
     std::lock_guard lock(mutex_);
-    const std::int64_t now = clock_();
-    if (timebase_ == Timebase::device && sampleRate_ == 0) {
-        // First callback after attachDevice(): positions start here.
-        sampleRate_ = sampleRate;
-        framesWritten_ = framePosition;
-        reportHeard_ = static_cast<double>(framePosition);
-        reportNs_ = now;
-    }
-    if (timebase_ == Timebase::monotonic || sampleRate != sampleRate_) {
-        // Take over from the monotonic clock at the value it shows now; the device's first
-        // frame of this callback is where that value is heard.
-        anchorTime_ = timeLocked(now);
-        timebase_ = Timebase::device;
-        sampleRate_ = sampleRate;
-        anchorFrame_ = framePosition;
-        anchorPending_ = false;
-        framesWritten_ = framePosition;
-        reportHeard_ = static_cast<double>(framePosition);
-        reportNs_ = now;
-        ++generation_;
-    } else if (anchorPending_) {
-        anchorFrame_ = framePosition;
-        anchorPending_ = false;
-    }
-    return DeviceTimeline{anchorTime_, rate_, anchorFrame_, sampleRate_, generation_};
+    checkStallLocked(clock_());
+    return timebase_ == Timebase::device;
 }
 
 void RenderSynchronizer::attachDevice() {
     std::lock_guard lock(mutex_);
-    const std::int64_t now = clock_();
-    anchorTime_ = timeLocked(now);
-    timebase_ = Timebase::device;
-    sampleRate_ = 0; // the first callback names the rate and pins the anchor
-    anchorPending_ = true;
+    attached_ = true;
+    sampleRate_ = 0;
     framesWritten_ = 0;
     reportHeard_ = 0;
-    reportNs_ = now;
-    ++generation_;
+    reportNs_ = clock_();
+}
+
+RenderSynchronizer::DeviceTimeline
+RenderSynchronizer::beginDeviceCallback(std::int64_t framePosition, int sampleRate, bool hasAudio) {
+    std::lock_guard lock(mutex_);
+    const std::int64_t now = clock_();
+    if (sampleRate != sampleRate_) {
+        // First callback after attachDevice(): positions start here.
+        sampleRate_ = sampleRate;
+        framesWritten_ = framePosition;
+        reportHeard_ = static_cast<double>(framePosition);
+    }
+    attached_ = true;
+
+    const auto wanted = hasAudio ? Timebase::device : Timebase::monotonic;
+    if (wanted != timebase_) {
+        if (!anchorPending_) {
+            // Continue from the value shown now.
+            anchorTime_ = timeLocked(now);
+        }
+        timebase_ = wanted;
+        ++generation_;
+        if (!anchorPending_) {
+            anchorNs_ = now;
+            anchorFrame_ = heardPositionLocked(now);
+        }
+    }
+    if (anchorPending_) {
+        // The timeline set by setRate starts with this callback.
+        anchorPending_ = false;
+        anchorNs_ = now;
+        anchorFrame_ = static_cast<double>(framePosition);
+    }
+    if (timebase_ == Timebase::device) {
+        return DeviceTimeline{anchorTime_, rate_, anchorFrame_, sampleRate_, generation_};
+    }
+    // Monotonic timebase: map device positions through the heard position now.
+    return DeviceTimeline{timeLocked(now), rate_, heardPositionLocked(now), sampleRate_,
+                          generation_};
 }
 
 void RenderSynchronizer::endDeviceCallback(std::int64_t framesWritten, std::int64_t latencyFrames) {
     std::lock_guard lock(mutex_);
-    if (timebase_ != Timebase::device) {
-        return;
-    }
     const std::int64_t now = clock_();
     // Never step backwards: a callback that came early must not pull the heard position
     // behind what was already extrapolated.
@@ -114,52 +121,65 @@ void RenderSynchronizer::endDeviceCallback(std::int64_t framesWritten, std::int6
 
 void RenderSynchronizer::detachDevice() {
     std::lock_guard lock(mutex_);
-    if (timebase_ == Timebase::device) {
-        reanchorMonotonicLocked(clock_());
-    }
+    const std::int64_t now = clock_();
+    switchToMonotonicLocked(now);
+    attached_ = false;
 }
 
 double RenderSynchronizer::devicePlayingPosition() const {
     std::lock_guard lock(mutex_);
-    if (timebase_ != Timebase::device) {
+    const std::int64_t now = clock_();
+    if (!deviceReportingLocked(now) || sampleRate_ == 0) {
         return -1;
     }
-    return heardPositionLocked(clock_());
+    return heardPositionLocked(now);
+}
+
+bool RenderSynchronizer::deviceReportingLocked(std::int64_t nowNs) const {
+    return attached_ && nowNs - reportNs_ <= kStallNs;
 }
 
 double RenderSynchronizer::heardPositionLocked(std::int64_t nowNs) const {
+    if (sampleRate_ == 0) {
+        return reportHeard_;
+    }
     const double elapsed = static_cast<double>(std::max<std::int64_t>(nowNs - reportNs_, 0));
     const double extrapolated = reportHeard_ + elapsed * sampleRate_ / kNanosPerSecond;
     return std::min(extrapolated, static_cast<double>(framesWritten_));
 }
 
 double RenderSynchronizer::timeLocked(std::int64_t nowNs) const {
-    if (timebase_ == Timebase::monotonic) {
-        return anchorTime_ + rate_ * static_cast<double>(nowNs - anchorNs_) / kNanosPerSecond;
-    }
     if (anchorPending_ || rate_ == 0) {
         return anchorTime_;
     }
-    const double heard = heardPositionLocked(nowNs);
-    const double frames = std::max(heard - static_cast<double>(anchorFrame_), 0.0);
+    if (timebase_ == Timebase::monotonic) {
+        return anchorTime_ + rate_ * static_cast<double>(nowNs - anchorNs_) / kNanosPerSecond;
+    }
+    const double frames = std::max(heardPositionLocked(nowNs) - anchorFrame_, 0.0);
     return anchorTime_ + rate_ * frames / sampleRate_;
 }
 
-void RenderSynchronizer::fallBackIfStalledLocked(std::int64_t nowNs) const {
-    if (timebase_ == Timebase::device &&
-        nowNs - reportNs_ > std::chrono::nanoseconds(kDeviceStallTimeout).count()) {
-        reanchorMonotonicLocked(nowNs);
+void RenderSynchronizer::checkStallLocked(std::int64_t nowNs) const {
+    if (attached_ && nowNs - reportNs_ > kStallNs) {
+        // The device froze (or never started): its position stopped, so the clock keeps the
+        // value it had and runs on from there on the monotonic clock.
+        switchToMonotonicLocked(nowNs);
     }
 }
 
-void RenderSynchronizer::reanchorMonotonicLocked(std::int64_t nowNs) const {
-    // A stall freezes the device position: the clock keeps the value it had when reports
-    // stopped and runs on from there.
-    anchorTime_ = timeLocked(nowNs);
+void RenderSynchronizer::switchToMonotonicLocked(std::int64_t nowNs) const {
+    if (anchorPending_) {
+        anchorPending_ = false; // no callback will come to pin it: start now
+    } else if (timebase_ == Timebase::device) {
+        anchorTime_ = timeLocked(nowNs);
+    } else {
+        return;
+    }
     anchorNs_ = nowNs;
-    timebase_ = Timebase::monotonic;
-    anchorPending_ = false;
-    ++generation_;
+    if (timebase_ == Timebase::device) {
+        timebase_ = Timebase::monotonic;
+        ++generation_;
+    }
 }
 
 } // namespace orvanto

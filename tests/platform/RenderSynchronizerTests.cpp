@@ -29,10 +29,11 @@ struct FakeDevice {
     RenderSynchronizer& sync;
     FakeClock& clock;
     double speed = 1.0;
+    bool hasAudio = true; // whether the renderer has sound queued
     std::int64_t written = 0;
 
     RenderSynchronizer::DeviceTimeline callback() {
-        auto timeline = sync.beginDeviceCallback(written, kRate);
+        auto timeline = sync.beginDeviceCallback(written, kRate, hasAudio);
         written += kBuffer;
         sync.endDeviceCallback(written, kBuffer);
         clock.advance(kBuffer / (kRate * speed));
@@ -92,6 +93,42 @@ TEST(RenderSynchronizer, FollowsDeviceConsumptionNotWallTime) {
     }
 }
 
+TEST(RenderSynchronizer, RunsOnTheMonotonicClockWhileNoSoundIsQueued) {
+    FakeClock clock;
+    RenderSynchronizer sync(clock.function());
+    FakeDevice device{sync, clock, 0.94}; // a slow device, as SDL's dummy driver can be
+    device.hasAudio = false;              // a file without sound
+    device.callback();
+    sync.setRate(1.0, 0.0);
+    device.callback(); // setRate takes effect with the device's next callback
+    const double callbackSeconds = kBuffer / (kRate * 0.94);
+    for (int i = 0; i < 999; ++i) {
+        device.callback();
+    }
+    EXPECT_FALSE(sync.followsAudioDevice());
+    EXPECT_NEAR(sync.currentTime(), 1000 * callbackSeconds, 1e-6); // wall time, not frames
+
+    // Sound arrives: the device takes over without a jump, and from then on the clock moves
+    // with the frames consumed.
+    const double beforeSound = sync.currentTime();
+    device.hasAudio = true;
+    device.callback();
+    EXPECT_TRUE(sync.followsAudioDevice());
+    EXPECT_NEAR(sync.currentTime(), beforeSound + callbackSeconds, 0.025);
+    const double atSwitch = sync.currentTime();
+    for (int i = 0; i < 1000; ++i) {
+        device.callback();
+    }
+    EXPECT_NEAR(sync.currentTime() - atSwitch, 1000.0 * kBuffer / kRate, 0.025);
+
+    // Sound runs out: back to the monotonic clock, again without a jump.
+    const double beforeSilence = sync.currentTime();
+    device.hasAudio = false;
+    device.callback();
+    EXPECT_FALSE(sync.followsAudioDevice());
+    EXPECT_NEAR(sync.currentTime(), beforeSilence + callbackSeconds, 0.025);
+}
+
 TEST(RenderSynchronizer, SmoothsBetweenCallbacksButNeverPassesWhatWasWritten) {
     FakeClock clock;
     RenderSynchronizer sync(clock.function());
@@ -102,7 +139,7 @@ TEST(RenderSynchronizer, SmoothsBetweenCallbacksButNeverPassesWhatWasWritten) {
         device.callback();
     }
     // Just after a callback: the device is playing the start of what it was just given.
-    sync.beginDeviceCallback(device.written, kRate);
+    sync.beginDeviceCallback(device.written, kRate, true);
     device.written += kBuffer;
     sync.endDeviceCallback(device.written, kBuffer);
     const double atCallback = sync.currentTime();
@@ -115,7 +152,7 @@ TEST(RenderSynchronizer, SmoothsBetweenCallbacksButNeverPassesWhatWasWritten) {
     EXPECT_NEAR(sync.currentTime() - atCallback, static_cast<double>(kBuffer) / kRate, 1e-6);
     // Early callbacks never make it go backwards.
     for (int i = 0; i < 20; ++i) {
-        sync.beginDeviceCallback(device.written, kRate);
+        sync.beginDeviceCallback(device.written, kRate, true);
         device.written += kBuffer;
         sync.endDeviceCallback(device.written, kBuffer);
         clock.advance(0.2 * kBuffer / kRate);
