@@ -260,7 +260,7 @@ TEST_F(OrvantoPlayTool, SyncProbeMeasuresFlashAgainstBeepOnTheDeviceTimeline) {
         // SDL paces it at about real time, so the null display sees every flash.
         test::TempDir temp;
         const ToolRun run = runTool(
-            scratch_, {"--headless", "--json", "--sync-probe", "--seconds", "3.5", c.file.string()},
+            scratch_, {"--headless", "--json", "--sync-probe", "--seconds", "5.5", c.file.string()},
             {"TMPDIR=" + temp.path().string()});
         ASSERT_EQ(run.status, 0) << run.err;
         const json summary = run.summary();
@@ -290,24 +290,32 @@ TEST_F(OrvantoPlayTool, SeekProbeTimesPreciseAndFastSeeks) {
 
 TEST_F(OrvantoPlayTool, InterruptStopsPlaybackAndStillPrintsTheSummary) {
     const auto out = scratch_ / "stdout.txt";
-    const std::string command = quoted(toolPath().string()) + " --headless --json " +
+    const auto err = scratch_ / "stderr.txt";
+    // exec, so the signal reaches the tool itself rather than the shell; --verbose tells
+    // when the file is open.
+    const std::string command = "exec " + quoted(toolPath().string()) +
+                                " --headless --json --verbose " +
                                 quoted(fixture("flash-beep.mkv").string()) + " >" +
-                                quoted(out.string()) + " 2>/dev/null";
-    // exec, so the signal reaches the tool itself rather than the shell.
-    const std::string execCommand = "exec " + command;
-    const char* argv[] = {"sh", "-c", execCommand.c_str(), nullptr};
+                                quoted(out.string()) + " 2>" + quoted(err.string());
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (readFile(err).find("open: completed") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ::kill(pid, SIGINT);
     int raw = 0;
     ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
     ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal";
-    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << readFile(err);
     ToolRun run;
     run.out = readFile(out);
     const json summary = run.summary();
     EXPECT_LT(summary.at("media_seconds").get<double>(), 9.0); // a 10 s file, stopped early
+    EXPECT_GT(summary.at("frames_decoded").get<std::int64_t>(), 0);
 }
 
 } // namespace
