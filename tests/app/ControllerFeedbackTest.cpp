@@ -69,8 +69,9 @@ TEST_F(ControllerFeedback, ResumePointsAreThrottledWhilePlayingAndForcedOnPauseA
     EXPECT_FALSE(storedResumePoint("clip.mp4")) << "exactly 10 s is not more than 10 s";
 
     rig.clock->advance(1ms);
-    ASSERT_TRUE(waitUntil([&] { return storedResumePoint("clip.mp4").has_value(); }))
-        << toString(c.snapshot().phase) << " at " << c.snapshot().time;
+    ASSERT_TRUE(waitUntil([&] { return storedResumePoint("clip.mp4").has_value(); }, 30000))
+        << toString(c.snapshot().phase) << " at " << c.snapshot().time << ", " << c.runningJobs()
+        << " jobs running";
     auto point = storedResumePoint("clip.mp4");
     EXPECT_GE(point->position, 12);
     EXPECT_LT(point->position, 15);

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+// LeakSanitizer: ALSA keeps a small output handle for the life of the process when SDL probes
+// its driver; that is the library's, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libasound.so\n";
+}
+
 int main(int argc, char** argv) {
     QTemporaryDir home;
     if (!home.isValid()) {
