@@ -12,9 +12,11 @@ namespace orvanto::play {
 
 namespace {
 
-// A beep's first sample is at most 0.065 (half-scale 1 kHz sine at 48 kHz, sample 1);
-// 0.02 (−34 dBFS) is far above the silence between beeps and below any beep's first sample.
-constexpr float kOnsetThreshold = 0.02f;
+// A fifth of the beep's amplitude (−20 dBFS). Played at 1× the beep crosses it on its third
+// sample (0.04 ms in); time-stretched (0.5×, 2×, 4×) its onset rises over a few
+// milliseconds behind a low pre-echo of the stretcher's window, and this level marks the
+// rise rather than the smear ahead of it.
+constexpr float kOnsetThreshold = 0.1f;
 // Silence needed before an onset counts: the beep itself (50 ms of media) never holds a
 // run this long below the threshold, and beeps are 1 s of media apart.
 constexpr double kOnsetSilenceSeconds = 0.05;
@@ -266,6 +268,20 @@ SyncResult SyncProbe::analyze(int sampleRate) const {
         }
         result.meanMs = sum / static_cast<double>(result.offsetsMs.size());
         result.maxAbsMs = maxAbs;
+        // How the extremes sit: one outlier (a stalled display tick) or a spread.
+        std::vector<double> magnitudes;
+        for (double offset : result.offsetsMs) {
+            magnitudes.push_back(std::abs(offset));
+        }
+        std::sort(magnitudes.begin(), magnitudes.end());
+        const auto beyond =
+            std::count_if(magnitudes.begin(), magnitudes.end(), [](double m) { return m > 15.0; });
+        const std::size_t p99 =
+            std::min(magnitudes.size() - 1,
+                     static_cast<std::size_t>(std::ceil(0.99 * double(magnitudes.size()))) - 1);
+        result.notes.push_back(
+            format("sync probe: 99%% of |offsets| within %.2f ms; ", magnitudes[p99]) +
+            std::to_string(beyond) + " beyond 15 ms");
     }
 
     const auto unmatchedBeeps = std::count(beepUsed.begin(), beepUsed.end(), false);
