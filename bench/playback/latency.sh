@@ -31,6 +31,18 @@ else
     verdict "$(calc "$m <= 120")" "first picture, 1080p $TAG" "median ${m} ms" "limit 120 ms"
 fi
 
+# Context for the figure above: the ffmpeg tool opening the same file and decoding its first
+# picture with the same thread count, as whole-process wall time (process start included).
+echo "== ffmpeg baseline: open and decode the first picture, $OPENS runs $TAG"
+values=()
+for ((i = 0; i < OPENS; i++)); do
+    "$MEASURE" ffmpeg -hide_banner -nostdin -loglevel error -threads "$(decoder_threads)" \
+        -i "$f" -frames:v 1 -f null - 2>"$BENCH_HOME/ff.err"
+    values+=("$(calc "$(measure_field wall_s "$BENCH_HOME/ff.err") * 1000")")
+done
+echo "   wall ms: ${values[*]}"
+info "ffmpeg open + first picture, 1080p $TAG" "median $(median "${values[@]}") ms (whole process)"
+
 echo "== seeks: $SEEKS precise and $SEEKS fast, random targets, while playing $TAG"
 line=$("$PLAY" --headless --json --seek-probe "$SEEKS" "$f" 2>"$BENCH_HOME/seek.err" | tail -n 1)
 echo "   summary: $line"
