@@ -60,7 +60,8 @@ class EngineHarness {
 public:
     enum class Mode { deterministic, realTime };
 
-    explicit EngineHarness(Mode mode = Mode::deterministic, EngineConfiguration configuration = {})
+    explicit EngineHarness(Mode mode = Mode::deterministic, EngineConfiguration configuration = {},
+                           std::int64_t queuedBytesLimit = 0)
         : mode_(mode) {
         if (mode == Mode::deterministic) {
             targets_ = RenderTargets::makeWithoutAudioDevice([this] { return clockNs_.load(); });
@@ -71,6 +72,7 @@ public:
             targets_ = RenderTargets::make();
         }
         EngineEnvironment environment;
+        environment.queuedBytesLimit = queuedBytesLimit;
         if (mode == Mode::deterministic) {
             environment.monotonicNanos = [this] {
                 return static_cast<std::uint64_t>(clockNs_.load());

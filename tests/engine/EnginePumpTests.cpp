@@ -240,6 +240,29 @@ TEST(EnginePump, InterruptionEndsTheInput) {
     EXPECT_LT(h.lastSnapshot().time, 5); // ended early, at what had been read
 }
 
+TEST(EnginePump, SoundEndingLongBeforeThePictureDoesNotStallAtTheByteBudget) {
+    TempDir dir;
+    // One second of sound, eight of picture at about 1 MB/s, read with a 1 MiB budget: past
+    // the sound's end the picture packets fill the budget and no sound ever comes.
+    const auto path = makeMedia(dir / "short-sound.mkv",
+                                "-f lavfi -i testsrc2=duration=8:size=640x480:rate=30 "
+                                "-f lavfi -i sine=duration=1 -c:v mjpeg -q:v 2 -c:a aac");
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EngineHarness h(EngineHarness::Mode::deterministic, {}, 1 << 20);
+    await(h.engine().open(MediaUrl::fromPath(path), 0, true));
+    auto ended = [](const EngineDiagnostics& d) {
+        return d.phase.is(Kind::ended);
+    };
+    ASSERT_TRUE(h.pumpUntil(ended, 40000, 0.004));
+    EXPECT_NEAR(h.lastSnapshot().time, 8, 0.1);
+
+    // A seek into the part without sound prerolls on the picture alone.
+    await(h.engine().seek(5, true));
+    await(h.engine().play());
+    ASSERT_TRUE(h.preroll());
+    ASSERT_TRUE(h.pumpUntil(ended, 40000, 0.004));
+}
+
 TEST(EnginePump, RepeatedSubtitlePacketsAddNoCues) {
     EngineHarness h;
     h.open("subs-srt-ass-vtt.mkv", 0, true);

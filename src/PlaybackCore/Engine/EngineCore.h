@@ -91,6 +91,9 @@ private:
     // Pump parts (EnginePump.cpp).
     void schedulePump(std::uint64_t generation, int delayMs);
     bool needsMorePackets() const;
+    // Reading has stopped at the byte budget with input still to come: a decoder whose queue
+    // is empty gets nothing until the other stream's packets are consumed.
+    bool inputBlocked() const;
     void readNextPacket();
     void mergeSubtitleCues();
     bool stepVideo(double now);

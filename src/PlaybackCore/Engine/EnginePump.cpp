@@ -83,11 +83,14 @@ EngineCore::PumpResult EngineCore::pump() {
     return {didWork, playing ? pumpDelayPlayingMs : pumpDelayIdleMs};
 }
 
+bool EngineCore::inputBlocked() const {
+    const std::int64_t limit =
+        environment.queuedBytesLimit > 0 ? environment.queuedBytesLimit : queuedBytesLimit;
+    return !demuxFinished && videoQueue.byteCount() + audioQueue.byteCount() > limit;
+}
+
 bool EngineCore::needsMorePackets() const {
-    if (demuxFinished) {
-        return false;
-    }
-    if (videoQueue.byteCount() + audioQueue.byteCount() > queuedBytesLimit) {
+    if (demuxFinished || inputBlocked()) {
         return false;
     }
     return (video && !videoFinished && videoQueue.count() < videoPacketLimit) ||
@@ -255,9 +258,16 @@ bool EngineCore::stepAudio() {
 
 void EngineCore::updatePlaybackClock(double now) {
     const bool playing = machine.phase().is(PlaybackPhase::Kind::playing);
-    const bool videoPending = video && !hasVideoSinceSeek && !videoFinished;
-    const bool audioPending =
-        audio && !audioFinished && audioEnd - now < (isBuffering ? rebufferAudio : prerollAudio);
+    // A stream starved by the byte budget (its queue empty, reading stopped because the other
+    // stream's packets fill it) cannot get ready until the clock runs and the other stream is
+    // consumed: waiting for it would stall forever, as in a file whose sound ends long before
+    // its picture.
+    const bool blocked = inputBlocked();
+    const bool videoStarved = blocked && videoQueue.isEmpty();
+    const bool audioStarved = blocked && audioQueue.isEmpty();
+    const bool videoPending = video && !hasVideoSinceSeek && !videoFinished && !videoStarved;
+    const bool audioPending = audio && !audioFinished && !audioStarved &&
+                              audioEnd - now < (isBuffering ? rebufferAudio : prerollAudio);
     if (prerolling && !videoPending && !audioPending) {
         prerolling = false;
         isBuffering = false;
@@ -280,7 +290,8 @@ void EngineCore::updatePlaybackClock(double now) {
         }
         return;
     }
-    const bool audioShort = audio && !audioFinished && audioEnd - now < audioUnderrun;
+    const bool audioShort =
+        audio && !audioFinished && !audioStarved && audioEnd - now < audioUnderrun;
     const bool videoShort = !audio && video && !videoFinished && videoEnd < now - videoUnderrun;
     if (audioShort || videoShort) {
         EngineRender::setClock(targets, 0, now);

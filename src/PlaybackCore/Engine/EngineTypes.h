@@ -42,6 +42,9 @@ struct EngineEnvironment {
     // Run the pump task (sleeping off the queue between steps). When false the engine only
     // advances through PlaybackEngine::pumpOnce().
     bool runPump = true;
+    // Bytes of queued packets above which reading stops; 0: the player's 64 MiB. Tests use a
+    // small budget to reach the limit with small files.
+    std::int64_t queuedBytesLimit = 0;
 };
 
 // A copy of the engine's internal playback state, for tests and measuring tools.
