@@ -9,9 +9,10 @@
 // Lifecycle: construct → open → (play, seek, …) → close. One engine serves exactly one file:
 // a second open fails with PlaybackError::cancelled and leaves the first file playing; after
 // close the interrupt flag stays set and the snapshot stream is finished. Destroying the
-// engine (on any thread but its own queue's) sets the interrupt flag, waits for the request
-// in progress, finishes the snapshot stream and frees everything; it does not stop the
-// renderers, so the owner closes the engine first.
+// engine sets the interrupt flag (a blocked read gives up), lets the requests already queued
+// complete, finishes the snapshot stream and frees everything; it does not stop the
+// renderers, so the owner closes the engine first. It may happen on any thread, also inside
+// a completion handler running on the engine's own queue.
 
 #include "PlaybackCore/Engine/EngineTypes.h"
 #include "PlaybackCore/Engine/SnapshotStream.h"
