@@ -189,6 +189,14 @@ TEST_F(OrvantoPlayTool, RefusesWhatItCannotOpenWithTheErrorTexts) {
         }
         EXPECT_EQ(run.out, "");
     }
+
+    // The sync probe's temporary sound file goes away on this path too.
+    test::TempDir temp;
+    const ToolRun probe =
+        runTool(scratch_, {"--headless", "--sync-probe", (scratch_ / "missing.mkv").string()},
+                {"TMPDIR=" + temp.path().string()});
+    EXPECT_EQ(probe.status, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }
 
 TEST_F(OrvantoPlayTool, RejectsBadCommandLinesBeforePlaying) {

@@ -104,6 +104,14 @@ class Session {
 public:
     Session(const PlayOptions& options, const std::atomic<bool>& interrupted)
         : options_(options), interrupted_(interrupted) {}
+    ~Session() {
+        if (ownsDiskFile_) {
+            std::error_code ignored;
+            std::filesystem::remove(diskFile_, ignored);
+        }
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     int run();
 
@@ -183,8 +191,10 @@ int Session::run() {
     }
     targets_ = RenderTargets::make(std::move(targetOptions));
     if (syncProbe_ && targets_.audioRenderer->driverName() != "disk") {
-        summary_.warnings.push_back("the sync probe needs SDL's disk audio driver, which could "
-                                    "not be opened: no A/V offset measured");
+        const std::string warning = "the sync probe needs SDL's disk audio driver, which could "
+                                    "not be opened: no A/V offset measured";
+        printError("warning: " + warning);
+        summary_.warnings.push_back(warning);
     }
 
     // Everything the run learns from the pictures handed to the display.
@@ -239,10 +249,6 @@ int Session::run() {
         summary_.avOffsetFlashes = static_cast<int>(sync.offsetsMs.size());
         if (!sync.meanMs) {
             status_ = exitMeasurementFailed;
-        }
-        if (ownsDiskFile_) {
-            std::error_code ignored;
-            std::filesystem::remove(diskFile_, ignored);
         }
     }
     if (options_.seekProbe > 0) {
