@@ -41,8 +41,11 @@ constexpr auto kPrerollTimeout = 20s;
 constexpr auto kSeekTargetTimeout = 5s;
 // Playing time between two probe seeks, so each starts from steady playback.
 constexpr auto kSeekSettle = 300ms;
-// Poll interval of the main loop: fine enough for fast (disk-driver) runs.
+// Poll interval while waiting for a short step (preroll, a seek's picture).
 constexpr auto kPoll = 2ms;
+// Poll interval while playing: --seconds stops within this much wall time, and the tool's
+// own wake-ups stay far below what the CPU figures could resolve.
+constexpr auto kPlayPoll = 10ms;
 
 std::int64_t steadyNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -360,7 +363,7 @@ void Session::play() {
         if (options_.seconds && clock() - segmentStart_ >= *options_.seconds) {
             return;
         }
-        std::this_thread::sleep_for(kPoll);
+        std::this_thread::sleep_for(kPlayPoll);
     }
 }
 
