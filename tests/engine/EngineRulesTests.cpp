@@ -90,6 +90,26 @@ TEST(EnginePolicy, CaptureSizeScalesTheWidthThenTurns) {
     }
 }
 
+TEST(EnginePolicy, TimestampsFarBeyondTheStreamAndTheFileAreDamage) {
+    struct Case {
+        double start, streamEnd;
+        std::optional<double> duration;
+        bool implausible;
+    } cases[] = {
+        {3.0, 2.9, 10.0, false},         // the next picture
+        {71585, 3.0, 3.02, true},        // hours past a 3 s file
+        {14, 3.0, 3.02, true},           // more than 10 s on, beyond the end
+        {12.9, 3.0, 3.02, false},        // within 10 s of what was handed over
+        {40, 3.0, 3600.0, false},        // a gap inside a long file: left to play
+        {4000, 3.0, std::nullopt, true}, // no duration: the jump alone decides
+        {std::nan(""), 3.0, 3.0, false}, // no time: handled as a missing sample
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isImplausibleStart(c.start, c.streamEnd, c.duration), c.implausible)
+            << c.start << " after " << c.streamEnd;
+    }
+}
+
 std::deque<RecentFrame> framesAt(std::initializer_list<double> times, double duration = 0.04) {
     std::deque<RecentFrame> frames;
     for (double t : times) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <random>
 
 namespace orvanto {
 namespace {
@@ -157,6 +159,47 @@ TEST(EngineStats, DamagedAndCutFilesPlayToTheirEnd) {
         if (c.expectErrors) {
             EXPECT_GT(last.stats.decodeErrors, 0);
         }
+    }
+}
+
+// A copy of a fixture with about one byte in 500 after the first 4 KB replaced, from a fixed
+// random sequence.
+std::filesystem::path corruptedCopy(const TempDir& dir, const std::string& name, unsigned seed) {
+    std::ifstream in(fixture(name), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::mt19937 random(seed);
+    for (std::size_t i = 0; i < bytes.size() / 500; ++i) {
+        const std::size_t at = 4096 + random() % (bytes.size() - 4096);
+        bytes[at] = static_cast<char>(random());
+    }
+    const auto path = dir / (std::to_string(seed) + "-" + name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+TEST(EngineStats, CorruptedTimestampsStillReachTheEnd) {
+    // These copies decode to a few pictures or sounds stamped hours past the end of the file;
+    // they are counted as damage instead of holding up decoding until the clock gets there.
+    TempDir dir;
+    struct Case {
+        const char* file;
+        unsigned seed;
+    } cases[] = {{"start-offset-10s.ts", 1},
+                 {"start-offset-10s.ts", 5},
+                 {"mpeg2-mp2-interlaced.ts", 1},
+                 {"vp9-opus.webm", 5},
+                 {"gop2s-10s.mp4", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " seed " + std::to_string(c.seed));
+        EngineHarness h;
+        auto opening =
+            h.engine().open(MediaUrl::fromPath(corruptedCopy(dir, c.file, c.seed)), 0, true);
+        ASSERT_TRUE(opening.waitFor(std::chrono::seconds(30)));
+        if (!opening.peek()->ok()) {
+            continue; // damage in the header: a failed open is a fine outcome too
+        }
+        EXPECT_TRUE(h.pumpUntil(ended, 40000, 0.004));
+        EXPECT_LT(h.diagnostics().clock, 60);
     }
 }
 

@@ -22,6 +22,13 @@ double clampSeekTarget(double target, std::optional<double> duration) {
     return t;
 }
 
+bool isImplausibleStart(double start, double streamEnd, std::optional<double> duration) {
+    if (!(start > streamEnd + implausibleJump)) {
+        return false;
+    }
+    return !duration || std::isnan(*duration) || start > *duration + beyondDurationSlack;
+}
+
 float clampRate(float rate) {
     if (std::isnan(rate)) {
         return 1.0f;

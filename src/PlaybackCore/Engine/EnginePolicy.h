@@ -36,6 +36,14 @@ inline constexpr double lateTolerance = 0.02;
 // Slack when comparing picture times with the clock (90 kHz rounding), seconds.
 inline constexpr double timeEpsilon = 0.0005;
 
+// Damaged timestamps: a decoded picture or sound starting more than this after the end of
+// what its stream has handed over so far, seconds…
+inline constexpr double implausibleJump = 10.0;
+// …and, when the file's duration is known, more than this beyond it, is damage: counted and
+// discarded. Left in place it would stop decoding (the look-ahead counts from the latest
+// end) and the end of the file would never be reached.
+inline constexpr double beyondDurationSlack = 1.0;
+
 // Pump sleeps between steps that did no work, milliseconds.
 inline constexpr int pumpDelayPlayingMs = 4;
 inline constexpr int pumpDelayIdleMs = 16;
@@ -62,6 +70,10 @@ double pictureLookAhead(double nominalFrameDuration);
 // A seek target on the file's timeline: non-finite → 0, then at least 0, then at most the
 // duration when known (a negative duration counts as 0).
 double clampSeekTarget(double target, std::optional<double> duration);
+
+// Whether a decoded item starting at `start` is a damaged timestamp, given the end of what
+// its stream has handed over so far and the file's duration.
+bool isImplausibleStart(double start, double streamEnd, std::optional<double> duration);
 
 // A requested rate: 0.25 or less → 0.25, above 4 → 4 (NaN → 1).
 float clampRate(float rate);

@@ -189,6 +189,10 @@ bool EngineCore::stepVideo(double now) {
 void EngineCore::handleVideoFrame(DecodedVideoFrame& frame, double now) {
     ++stats.framesDecoded;
     const double end = frame.time + frame.duration;
+    if (isImplausibleStart(frame.time, videoEnd, info ? info->duration : std::nullopt)) {
+        ++stats.decodeErrors; // a damaged timestamp far beyond the file
+        return;
+    }
     if (videoFloor && end < *videoFloor - timeEpsilon) {
         return; // before a precise seek target
     }
@@ -231,6 +235,10 @@ bool EngineCore::stepAudio() {
     case DecodeStep<DecodedAudio>::Kind::output: {
         DecodedAudio& decoded = step->value();
         const double end = decoded.time + decoded.duration;
+        if (isImplausibleStart(decoded.time, audioEnd, info ? info->duration : std::nullopt)) {
+            ++stats.decodeErrors; // a damaged timestamp far beyond the file
+            return true;
+        }
         if (audioFloor && *audioFloor > end) {
             return true; // before the seek target
         }
