@@ -6,14 +6,11 @@
 // coroutine always continues on the main thread, between two events, never on the core's
 // queue. A rejected completion rethrows its error from the co_await.
 //
-// The resumption is posted to the application object. Should the application object be
-// gone (process shutdown), the coroutine is never resumed.
+// Should the application object be gone (process shutdown), the coroutine is never resumed.
 
 #include "PlaybackCore/Foundation/Completion.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QPointer>
+#include "Orvanto/MainThread.h"
 
 #include <coroutine>
 #include <optional>
@@ -36,18 +33,12 @@ public:
     }
 
     void await_suspend(std::coroutine_handle<> handle) {
-        QPointer<QCoreApplication> app = QCoreApplication::instance();
-        completion_.then([this, handle, app](Result<T> result) {
-            if (!app) {
-                return;
-            }
-            QMetaObject::invokeMethod(
-                app.data(),
-                [this, handle, result = std::move(result)]() mutable {
-                    result_.emplace(std::move(result));
-                    handle.resume();
-                },
-                Qt::QueuedConnection);
+        prepareMainThreadPosting();
+        completion_.then([this, handle](Result<T> result) {
+            postToMainThread([this, handle, result = std::move(result)]() mutable {
+                result_.emplace(std::move(result));
+                handle.resume();
+            });
         });
     }
 

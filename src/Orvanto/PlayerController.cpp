@@ -2,6 +2,7 @@
 
 #include "Orvanto/ControllerJobs.h"
 #include "Orvanto/KeyRouter.h"
+#include "Orvanto/MainThread.h"
 #include "Orvanto/Preferences.h"
 #include "Orvanto/WindowSizing.h"
 
@@ -74,6 +75,7 @@ PlayerController::PlayerController(QObject* parent) : PlayerController(Options{}
 
 PlayerController::PlayerController(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
+    prepareMainThreadPosting();
     fillServices(options_.services);
     if (!options_.makeEngine) {
         options_.makeEngine = [](RenderTargets targets, EngineConfiguration configuration) {

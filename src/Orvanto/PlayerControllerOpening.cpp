@@ -4,6 +4,7 @@
 
 #include "Orvanto/CompletionAwaiter.h"
 #include "Orvanto/ControllerJobs.h"
+#include "Orvanto/MainThread.h"
 #include "Orvanto/Preferences.h"
 
 #include "PlaybackCore/Engine/PlaybackEngine.h"
@@ -13,7 +14,6 @@
 
 #include "MediaPlatform/RenderTargets.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -228,28 +228,28 @@ void PlayerController::observe(const std::shared_ptr<PlaybackEngine>& engine, in
     observedStream_ = stream;
 
     // The wake-up runs on the engine's queue: it only posts one drain at a time to the main
-    // thread, which takes the newest snapshot there.
-    QPointer<PlayerController> self(this);
-    std::weak_ptr<SnapshotStream> weakStream = stream;
-    auto drainPosted = std::make_shared<std::atomic<bool>>(false);
-    stream->setWakeUp([self, weakStream, generation, drainPosted] {
-        if (drainPosted->exchange(true)) {
+    // thread, which takes the newest snapshot there. Only the main thread reads `controller`.
+    struct Drain {
+        QPointer<PlayerController> controller;
+        std::weak_ptr<SnapshotStream> stream;
+        int generation;
+        std::atomic<bool> posted{false};
+    };
+    auto drain = std::make_shared<Drain>();
+    drain->controller = this;
+    drain->stream = stream;
+    drain->generation = generation;
+    stream->setWakeUp([drain] {
+        if (drain->posted.exchange(true)) {
             return;
         }
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            app,
-            [self, weakStream, generation, drainPosted] {
-                drainPosted->store(false);
-                auto stream = weakStream.lock();
-                if (stream && self) {
-                    self->drainSnapshots(stream, generation);
-                }
-            },
-            Qt::QueuedConnection);
+        postToMainThread([drain] {
+            drain->posted.store(false);
+            auto stream = drain->stream.lock();
+            if (stream && drain->controller) {
+                drain->controller->drainSnapshots(stream, drain->generation);
+            }
+        });
     });
 }
 

@@ -278,6 +278,55 @@ TEST_F(ControllerOpening, TheQuitTeardownWritesThePositionOfThePlayingFile) {
     EXPECT_TRUE(next.controller->toast()->text.startsWith("Resumed 0:2"));
 }
 
+TEST_F(ControllerOpening, TheOpenPanelReplacesThePlaylistUnlessCancelled) {
+    ControllerRig rig;
+    PlayerController& c = *rig.controller;
+    c.presentOpenPanel();
+    EXPECT_TRUE(c.playlist().isEmpty());
+    EXPECT_EQ(c.runningJobs(), 0);
+
+    rig.panels->mediaAnswers.push_back({mediaUrl("tone.m4a"), mediaUrl("clip.mp4")});
+    c.presentOpenPanel();
+    EXPECT_EQ(c.playlist(), (QList<QUrl>{mediaUrl("tone.m4a"), mediaUrl("clip.mp4")}));
+    ASSERT_TRUE(waitUntil([&] { return c.hasMedia() && c.runningJobs() == 0; }));
+    EXPECT_EQ(c.media()->info.fileName, "tone.m4a");
+    EXPECT_FALSE(c.activeVideo());
+
+    c.copyInformation();
+    EXPECT_EQ(rig.clipboard->text, QString::fromStdString(c.media()->info.reportText()));
+    EXPECT_EQ(c.toast()->text, "Information copied");
+}
+
+// Reopening the playing file from the recents saves its position first, so it resumes there.
+TEST_F(ControllerOpening, ReopeningThePlayingFileFromRecentsResumesWhereItWas) {
+    ControllerRig rig;
+    PlayerController& c = *rig.controller;
+    ASSERT_TRUE(rig.openAndWait({"clip.mp4", "short.mp4"}));
+    ASSERT_TRUE(waitForPhase(c, PlaybackPhase::Kind::playing));
+    c.seek(20);
+    ASSERT_TRUE(waitUntil([&] { return c.snapshot().time >= 20.2; }));
+    ASSERT_TRUE(rig.settle());
+    ASSERT_EQ(c.recents().size(), 1u);
+
+    c.openRecent(c.recents()[0]);
+    EXPECT_EQ(c.playlist(), QList<QUrl>{mediaUrl("clip.mp4")});
+    ASSERT_TRUE(waitUntil([&] { return c.hasMedia() && c.runningJobs() == 0; }));
+    ASSERT_TRUE(c.toast());
+    EXPECT_TRUE(c.toast()->text.startsWith("Resumed 0:2")) << c.toast()->text.toStdString();
+    EXPECT_GE(c.snapshot().time, 20);
+
+    std::optional<ResumePoint> point;
+    bool answered = false;
+    [](PlayerController& c, RecentItem item, std::optional<ResumePoint>& point,
+       bool& answered) -> QCoro::Task<> {
+        point = co_await c.resumePosition(item);
+        answered = true;
+    }(c, c.recents()[0], point, answered);
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    ASSERT_TRUE(point);
+    EXPECT_GE(point->position, 20);
+}
+
 TEST_F(ControllerOpening, RecentsFollowOpensRemovalsAndClearing) {
     ControllerRig rig;
     PlayerController& c = *rig.controller;

@@ -129,6 +129,9 @@ TEST_F(ControllerWindow, SubtitleFilesAreLoadedIntoTheOpenFileOrRejected) {
     EXPECT_TRUE(waitUntil(
         [&] { return c.snapshot().subtitle == SubtitleSelection::external("subs.srt"); }));
 
+    c.selectSubtitlesOff();
+    EXPECT_TRUE(waitUntil([&] { return c.snapshot().subtitle == SubtitleSelection::off(); }));
+
     rig.panels->subtitleAnswers.push_back(test::mediaUrl("notsubs.srt"));
     c.presentSubtitlePanel();
     ASSERT_TRUE(waitUntil([&] { return c.alert().has_value(); }));

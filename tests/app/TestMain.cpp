@@ -13,6 +13,16 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libasound.so\n";
 }
 
+// ThreadSanitizer: Qt and FFmpeg are not built with it, so the allocations they make on one
+// thread and free on another after synchronising inside themselves (Qt's event queue,
+// FFmpeg's frame threads) look unsynchronised. Only their own allocator calls are ignored.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libQt6Core.so\n"
+           "called_from_lib:libavcodec.so\n"
+           "called_from_lib:libavutil.so\n"
+           "called_from_lib:libavformat.so\n";
+}
+
 int main(int argc, char** argv) {
     QTemporaryDir home;
     if (!home.isValid()) {
