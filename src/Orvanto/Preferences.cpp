@@ -17,8 +17,11 @@ QHash<QString, QVariant>& registeredDefaults() {
     return defaults;
 }
 
-QSettings store() {
-    return QSettings(QStringLiteral("Orvanto"), QStringLiteral("Orvanto"));
+// One store for the process: QSettings writes its changes to disk from the event loop and at
+// exit, so a volume slider's stream of writes costs no disk write each.
+QSettings& store() {
+    static QSettings settings(QStringLiteral("Orvanto"), QStringLiteral("Orvanto"));
+    return settings;
 }
 
 // QSettings' INI backend returns numbers and booleans written earlier as text; convert
