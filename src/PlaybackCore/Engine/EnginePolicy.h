@@ -3,6 +3,7 @@
 // clamping of requested values, and the output size of a frame capture. Pure functions,
 // any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <utility>
