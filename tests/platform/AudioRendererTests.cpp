@@ -55,7 +55,8 @@ TEST(AudioRenderer, PlaysQueuedAudioAtTheClocksTimeAndDropsWhatIsPast) {
     }
 
     // The observer tells where each media time went: the first running callback began at
-    // media time 0.5, and later callbacks follow on frame for frame.
+    // media time 0.5, and later callbacks follow on frame for frame while queued audio lasts
+    // (past 2.0 s nothing is queued, and the clock may hand over to the monotonic clock).
     const auto reports = disk.reports();
     ASSERT_FALSE(reports.empty());
     EXPECT_DOUBLE_EQ(reports.front().mediaTime, 0.5);
@@ -63,6 +64,9 @@ TEST(AudioRenderer, PlaysQueuedAudioAtTheClocksTimeAndDropsWhatIsPast) {
     for (std::size_t i = 1; i < reports.size(); ++i) {
         const auto& a = reports[i - 1];
         const auto& b = reports[i];
+        if (b.mediaTime + b.frames * kFrame > 2.0) {
+            break;
+        }
         ASSERT_EQ(b.devicePosition, a.devicePosition + a.frames);
         ASSERT_NEAR(b.mediaTime, a.mediaTime + a.frames * kFrame, 1e-9);
     }
