@@ -145,6 +145,26 @@ TEST(AudioDecoder, BuffersWithoutTimestampsFollowOnFromTheSampleCounts) {
     EXPECT_NEAR(*fixture.decoder().nextTime(), total, 1e-9);
 }
 
+// After a seek the prediction starts afresh, and the resampler is kept (re-initialised, not
+// rebuilt): buffers without timestamps start at 0 again and run on from their sample counts.
+TEST(AudioDecoder, PredictionRestartsAfterFlush) {
+    AudioFixture fixture(media("mono-22k.flac"));
+    PacketTampering tampering;
+    tampering.stripTimestamps = true;
+    ASSERT_EQ(fixture.run(tampering, 3).outputs.size(), 3u);
+    fixture.demuxer().seek(0);
+    fixture.decoder().flush();
+    EXPECT_FALSE(fixture.decoder().nextTime());
+    auto run = fixture.run(tampering);
+    EXPECT_TRUE(run.reachedEnd);
+    ASSERT_GT(run.outputs.size(), 2u);
+    EXPECT_DOUBLE_EQ(run.outputs.front().time, 0.0);
+    expectContiguous(run.outputs, 0.0);
+    EXPECT_EQ(allSamples(run.outputs),
+              allSamples(AudioFixture(media("mono-22k.flac")).run().outputs));
+    EXPECT_EQ(fixture.decoder().resamplerBuildCount(), 1);
+}
+
 TEST(AudioDecoder, SampleRateChangeMidStreamRebuildsTheResamplerOnce) {
     const std::filesystem::path joined = mediaFolder() / "rate-change.aac";
     {

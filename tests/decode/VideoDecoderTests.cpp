@@ -208,6 +208,23 @@ TEST(VideoDecoderTimes, ArePredictedWhenPacketsLoseTheirTimestamps) {
     expectEvenlySpaced(run.outputs, 0.0, 0.04);
 }
 
+// After a seek the prediction starts afresh: a frame without a timestamp must not carry on
+// the timeline of the frames decoded before the seek.
+TEST(VideoDecoderTimes, PredictionRestartsAfterFlush) {
+    VideoFixture fixture(media("bt709.mp4"));
+    PacketTampering tampering;
+    tampering.stripTimestamps = true;
+    ASSERT_EQ(fixture.run(tampering, 3).outputs.size(), 3u);
+    fixture.demuxer().seek(0);
+    fixture.decoder().flush();
+    EXPECT_FALSE(fixture.decoder().nextTime());
+    EXPECT_FALSE(fixture.decoder().sentEndOfStream());
+    auto run = fixture.run(tampering);
+    EXPECT_TRUE(run.reachedEnd);
+    ASSERT_EQ(run.outputs.size(), 5u);
+    expectEvenlySpaced(run.outputs, 0.0, 0.04);
+}
+
 TEST(VideoDecoderTimes, NominalFrameDurationFallsBackFromAverageToBaseRateToThirtyFps) {
     struct Case {
         AVRational average, base;

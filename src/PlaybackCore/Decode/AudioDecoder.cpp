@@ -63,6 +63,16 @@ void AudioDecoder::sendEndOfStream() {
 void AudioDecoder::flush() {
     avcodec_flush_buffers(codec_.context());
     sentEndOfStream_ = false;
+    nextTime_.reset();
+    if (swr_) {
+        // Re-initialising drops whatever the resampler still holds from before the seek; the
+        // context keeps its configuration, so this cannot fail for lack of settings. Should
+        // it fail anyway, the next buffer builds a fresh resampler.
+        if (swr_init(swr_.get()) < 0) {
+            swr_.reset();
+            swrKey_.reset();
+        }
+    }
 }
 
 DecodeStep<DecodedAudio> AudioDecoder::receive() {

@@ -43,8 +43,9 @@ public:
     // "Configure resampler" or "Start resampler", or PlaybackError outOfMemory; the decoder
     // stays usable and the next call goes on with the next frame.
     DecodeStep<DecodedAudio> receive();
-    // Drops every buffered packet and frame (after a seek) and clears sentEndOfStream().
-    // The resampler and the predicted time are kept.
+    // Drops every buffered packet and frame (after a seek), clears sentEndOfStream() and the
+    // predicted time, and re-initialises the resampler so that no sample from before the
+    // seek comes out after it. The resampler's configuration is kept.
     void flush();
 
     CodecContext& codec() { return codec_; }
@@ -57,7 +58,7 @@ public:
     void setSentEndOfStream(bool sent) { sentEndOfStream_ = sent; }
 
     // Time predicted for the next buffer (previous time plus duration); absent before the
-    // first buffer.
+    // first buffer and after flush().
     std::optional<double> nextTime() const { return nextTime_; }
     // Sample rate of the last resampler set-up (0 before the first buffer).
     int outputSampleRate() const { return outputSampleRate_; }

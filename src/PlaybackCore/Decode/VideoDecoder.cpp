@@ -67,6 +67,9 @@ void VideoDecoder::sendEndOfStream() {
 void VideoDecoder::flush() {
     avcodec_flush_buffers(codec_.context());
     sentEndOfStream_ = false;
+    // The prediction belongs to the frames before the seek: a frame without a timestamp
+    // after it starts the timeline afresh instead of continuing the old one.
+    nextTime_.reset();
 }
 
 DecodeStep<DecodedVideoFrame> VideoDecoder::receive() {

@@ -43,8 +43,8 @@ public:
     // the decoder stays usable and the next call goes on with the next frame. Frames that
     // give no picture (zero size, undescribed pixel format) are skipped.
     DecodeStep<DecodedVideoFrame> receive();
-    // Drops every buffered packet and frame (after a seek) and clears sentEndOfStream().
-    // The converter and the predicted time are kept.
+    // Drops every buffered packet and frame (after a seek), clears sentEndOfStream() and
+    // the predicted time. The converter is kept.
     void flush();
 
     CodecContext& codec() { return codec_; }
@@ -60,7 +60,8 @@ public:
     // Set once the end-of-stream signal was sent; cleared by flush().
     bool sentEndOfStream() const { return sentEndOfStream_; }
     void setSentEndOfStream(bool sent) { sentEndOfStream_ = sent; }
-    // Time predicted for the next frame (previous time plus duration).
+    // Time predicted for the next frame (previous time plus duration); absent before the
+    // first frame and after flush().
     std::optional<double> nextTime() const { return nextTime_; }
     // The converter, once the first picture was made.
     const PixelBufferConverter* converter() const { return converter_ ? &*converter_ : nullptr; }
