@@ -251,9 +251,12 @@ TEST(MediaProbe, ChannelLayoutDescription) {
     av_channel_layout_from_mask(&layout, AV_CH_LAYOUT_5POINT1);
     EXPECT_EQ(MediaProbe::describe(layout), "5.1(side)");
     av_channel_layout_uninit(&layout);
-    layout.order = AV_CHANNEL_ORDER_UNSPEC;
-    layout.nb_channels = 3;
-    EXPECT_EQ(MediaProbe::describe(layout), "3 channels");
+    // Only a count, no order: FFmpeg's "3 channels" / "1 channels" describes no layout.
+    for (int channels : {1, 3}) {
+        layout.order = AV_CHANNEL_ORDER_UNSPEC;
+        layout.nb_channels = channels;
+        EXPECT_EQ(MediaProbe::describe(layout), std::nullopt) << channels;
+    }
 }
 
 TEST(MediaProbe, VideoDetailsFromCodecParameters) {

@@ -200,6 +200,11 @@ StreamInfo streamInfo(const AVStream* stream, int index) {
 }
 
 std::optional<std::string> describe(const AVChannelLayout& channelLayout) {
+    // A layout of unspecified order holds only a channel count, which FFmpeg words as
+    // "N channels" ("1 channels"): that is no description of a layout.
+    if (channelLayout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        return std::nullopt;
+    }
     std::array<char, 128> buffer{};
     if (av_channel_layout_describe(&channelLayout, buffer.data(), buffer.size()) <= 0) {
         return std::nullopt;
