@@ -230,6 +230,7 @@ TEST(MediaProbe, StreamFieldsFlagsAndLanguage) {
     EXPECT_EQ(info.streams[3].subtitle, SubtitleDetails{true});
     EXPECT_EQ(info.streams[4].subtitle, SubtitleDetails{false});
     EXPECT_EQ(info.streams[4].codecLongName, "Unknown codec");
+    EXPECT_EQ(info.streams[4].codecName, "unknown");
 
     EXPECT_TRUE(info.streams[5].isAttachedPicture);
     EXPECT_TRUE(info.streams[5].video.has_value());

@@ -163,8 +163,12 @@ StreamInfo streamInfo(const AVStream* stream, int index) {
 
     const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters->codec_id);
     auto descriptorName = descriptor ? ffmpegText(descriptor->name) : std::nullopt;
-    info.codecName = descriptorName.value_or(
-        ffmpegText(avcodec_get_name(parameters->codec_id)).value_or("unknown"));
+    // FFmpeg names the absence of a codec "none"; a stream without a codec (a timecode
+    // track, an attachment of unknown type) has no codec name to show.
+    auto idName = parameters->codec_id == AV_CODEC_ID_NONE
+                      ? std::nullopt
+                      : ffmpegText(avcodec_get_name(parameters->codec_id));
+    info.codecName = descriptorName.value_or(idName.value_or("unknown"));
     info.codecLongName =
         (descriptor ? ffmpegText(descriptor->long_name) : std::nullopt).value_or("Unknown codec");
     info.profile = ffmpegText(avcodec_profile_name(parameters->codec_id, parameters->profile));
