@@ -13,7 +13,7 @@ namespace {
 
 struct ReportCase {
     const char* name;                // output file name
-    const char* ffmpegArguments;     // inputs and options for the ffmpeg tool
+    const char* ffmpegArguments;     // options for the ffmpeg tool, as shell text
     std::vector<std::string> lines;  // whole lines the report holds
     std::vector<std::string> absent; // texts found nowhere in the report
 };
@@ -26,6 +26,12 @@ std::vector<ReportCase> reportCases() {
         // A count without a channel order: FFmpeg words it "1 channels".
         {"mono.wav", "-ac 1 -c:a pcm_s16le", {"  Channels: 1 (mono)"}, {"channels)"}},
         {"stereo.wav", "-ac 2 -c:a pcm_s16le", {"  Channels: 2 (stereo)"}, {}},
+        // A tag of several lines stays on its one report line.
+        {"description.mkv",
+         "-c:v ffv1 -metadata 'DESCRIPTION=First line\r\nSecond line' "
+         "-metadata:s:v:0 'title=Two\nlines'",
+         {"  DESCRIPTION: First line Second line", "  Title: Two lines"},
+         {"\nSecond line"}},
         // A timecode track has no codec: the name is "unknown", not FFmpeg's "none".
         {"timecode.mov",
          "-c:v mjpeg -timecode 01:00:00:00",
@@ -39,15 +45,7 @@ TEST(ReportOnRealFiles, LinesOfGeneratedFiles) {
     for (const auto& c : reportCases()) {
         SCOPED_TRACE(c.name);
         std::string inputs = std::string(c.name).ends_with(".wav") ? tone : picture;
-        // The options are quoted as one shell word each where they hold a '|'.
-        std::string options;
-        for (std::string rest = c.ffmpegArguments; !rest.empty();) {
-            auto space = rest.find(' ');
-            std::string word = rest.substr(0, space);
-            options += (word.find('|') != std::string::npos ? "'" + word + "'" : word) + " ";
-            rest = space == std::string::npos ? "" : rest.substr(space + 1);
-        }
-        auto file = test::makeMedia(dir / c.name, inputs + options);
+        auto file = test::makeMedia(dir / c.name, inputs + c.ffmpegArguments);
         ASSERT_TRUE(std::filesystem::exists(file)) << "not generated";
         std::string report = "\n" + MediaInfo::probe(MediaUrl::fromPath(file)).reportText() + "\n";
         for (const auto& line : c.lines) {

@@ -183,5 +183,44 @@ TEST(ReportText, OptionalLinesAndStreamVariants) {
     EXPECT_EQ(info.reportText(), expected);
 }
 
+// Stored texts of several lines (a description tag, a damaged header) stay on their own
+// report line: each run of line breaks reads as one space, breaks at the ends are dropped.
+TEST(ReportText, StoredTextsWithLineBreaksStayOnOneLine) {
+    MediaInfo info;
+    info.fileName = "a\nb.mkv";
+    info.containerName = "Matroska / WebM";
+    info.metadata = {{"DESCRIPTION", "First line\r\n\r\nSecond line\n"},
+                     {"comment", "\n"},
+                     {"lyrics", "one\xE2\x80\xA8two\x0Bthree\xC2\x85"
+                                "four"},
+                     {"key\nsplit", "value"}};
+    StreamInfo audio;
+    audio.index = 0;
+    audio.kind = StreamKind::audio;
+    audio.codecName = "aac";
+    audio.codecLongName = "AAC (Advanced Audio Coding)";
+    audio.title = "Director\nCommentary";
+    audio.audio = AudioDetails{48000, 2, "stereo", "fltp", std::nullopt};
+    info.streams = {audio};
+    info.chapters = {{0, "Part\rOne", 0, 1}};
+
+    EXPECT_EQ(info.reportText(), "General\n"
+                                 "  File: a b.mkv\n"
+                                 "  Container: Matroska / WebM\n"
+                                 "  DESCRIPTION: First line Second line\n"
+                                 "  lyrics: one two three four\n"
+                                 "  key split: value\n"
+                                 "\n"
+                                 "Audio #0\n"
+                                 "  Codec: AAC (Advanced Audio Coding) (aac)\n"
+                                 "  Title: Director Commentary\n"
+                                 "  Sample rate: 48 kHz\n"
+                                 "  Channels: 2 (stereo)\n"
+                                 "  Sample format: fltp\n"
+                                 "\n"
+                                 "Chapters\n"
+                                 "  0:00 Part One");
+}
+
 } // namespace
 } // namespace orvanto

@@ -2,9 +2,48 @@
 
 #include "PlaybackCore/Media/MediaFormatting.h"
 
+#include <string_view>
+
 namespace orvanto {
 
 namespace {
+
+// Length of the line break starting at `text[i]` (LF, CR, VT, FF, NEL, LS, PS), else 0.
+std::size_t lineBreakAt(std::string_view text, std::size_t i) {
+    char c = text[i];
+    if (c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+        return 1;
+    }
+    if (text.substr(i, 2) == "\xC2\x85") {
+        return 2;
+    }
+    if (text.substr(i, 3) == "\xE2\x80\xA8" || text.substr(i, 3) == "\xE2\x80\xA9") {
+        return 3;
+    }
+    return 0;
+}
+
+// A stored text on one report line: every run of line breaks inside it becomes one space,
+// breaks at either end are dropped. A tag or title of several lines (a description, a
+// damaged header) would otherwise start lines that read as headings of their own.
+std::string oneLine(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    bool pendingSpace = false;
+    for (std::size_t i = 0; i < text.size();) {
+        if (std::size_t length = lineBreakAt(text, i)) {
+            pendingSpace = !result.empty();
+            i += length;
+            continue;
+        }
+        if (pendingSpace) {
+            result += ' ';
+            pendingSpace = false;
+        }
+        result += text[i++];
+    }
+    return result;
+}
 
 // Collects report lines; labelled lines with an absent or empty value are left out.
 class ReportLines {
@@ -12,8 +51,9 @@ public:
     void line(std::string text) { lines_.push_back(std::move(text)); }
 
     void add(std::string_view label, const std::string& value) {
-        if (!value.empty()) {
-            lines_.push_back("  " + std::string(label) + ": " + value);
+        std::string text = oneLine(value);
+        if (!text.empty()) {
+            lines_.push_back("  " + std::string(label) + ": " + text);
         }
     }
 
@@ -106,9 +146,7 @@ std::string MediaInfo::reportText() const {
     }
     for (const auto& tag : metadata) {
         // The key is shown as stored; a tag with an empty value says nothing.
-        if (!tag.value.empty()) {
-            report.line("  " + tag.key + ": " + tag.value);
-        }
+        report.add(oneLine(tag.key), tag.value);
     }
     for (const auto& stream : streams) {
         addStream(report, stream);
@@ -118,7 +156,7 @@ std::string MediaInfo::reportText() const {
         report.line("Chapters");
         for (const auto& chapter : chapters) {
             report.line("  " + MediaFormatting::timecode(chapter.start, false) + " " +
-                        chapter.title);
+                        oneLine(chapter.title));
         }
     }
     return report.joined();
