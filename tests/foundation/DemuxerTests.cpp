@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -192,4 +193,16 @@ TEST(CodecContext, MissingDecoderAndParametersAreReported) {
         EXPECT_EQ(error, PlaybackError::noPlayableStreams("stream 3"));
     }
     avformat_free_context(context);
+}
+
+TEST(CodecContext, ActiveCoresFollowTheProcessAffinity) {
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int cores = CodecContext::activeProcessorCount();
+    sched_setaffinity(0, sizeof saved, &saved);
+    EXPECT_EQ(cores, 1);
 }

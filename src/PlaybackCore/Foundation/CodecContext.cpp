@@ -4,6 +4,7 @@
 #include "PlaybackCore/Foundation/PlaybackError.h"
 
 #include <algorithm>
+#include <sched.h>
 #include <unistd.h>
 
 extern "C" {
@@ -51,6 +52,15 @@ int CodecContext::softwareThreadCount(int activeCores) {
 }
 
 int CodecContext::activeProcessorCount() {
+    // The cores this process may run on (taskset, cpusets), not every core of the machine.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        int count = CPU_COUNT(&allowed);
+        if (count > 0) {
+            return count;
+        }
+    }
     long cores = sysconf(_SC_NPROCESSORS_ONLN);
     return cores > 0 ? static_cast<int>(cores) : 1;
 }

@@ -30,7 +30,7 @@ public:
 
     // Software decoder threads for a machine with `activeCores` cores: clamped to 1…8.
     static int softwareThreadCount(int activeCores);
-    // The number of online processor cores of this machine.
+    // The number of processor cores this process may run on.
     static int activeProcessorCount();
 
 private:
