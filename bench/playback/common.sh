@@ -28,12 +28,11 @@ trap 'rm -rf "$BENCH_HOME"' EXIT
 export XDG_CONFIG_HOME=$BENCH_HOME/config XDG_DATA_HOME=$BENCH_HOME/data
 export XDG_CACHE_HOME=$BENCH_HOME/cache
 
-# The decoder's thread count, worked out as the player does: online cores, 1 to 8. (The
-# player counts online cores, not the ones this process may run on: under taskset it still
-# starts as many threads, and so does the baseline.)
+# The decoder's thread count, worked out as the player does: the cores this process may run
+# on (nproc follows taskset and cpusets), 1 to 8.
 decoder_threads() {
     local n
-    n=$(getconf _NPROCESSORS_ONLN)
+    n=$(nproc)
     ((n < 1)) && n=1
     ((n > 8)) && n=8
     echo "$n"
