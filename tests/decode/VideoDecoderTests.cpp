@@ -46,6 +46,10 @@ std::filesystem::path media(const std::string& name) {
                      "-pix_fmt nv12"},
         {"no-timestamps.h264", kSource + "-frames:v 6 " + kX264 + "-pix_fmt yuv420p -f h264"},
         {"start-offset.ts", kSource + "-frames:v 6 " + kX264 + "-pix_fmt yuv420p -f mpegts"},
+        // Not a multiple of 16 wide or high: the decoder's picture memory is padded and its
+        // rows widened to the alignment the codec asks for.
+        {"odd-size.mp4",
+         "-f lavfi -i testsrc2=size=322x242:rate=25 -frames:v 3 " + kX264 + "-pix_fmt yuv420p"},
         {"small.h264", "-f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 4 " + kX264 +
                            "-pix_fmt yuv420p -f h264"},
     };
@@ -98,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, DecodedPixels,
     testing::Values(
         PixelCase{"bt709.mp4", PixelFormat::nv12, ColorRange::video, "-pix_fmt nv12", 0},
+        PixelCase{"odd-size.mp4", PixelFormat::nv12, ColorRange::video, "-pix_fmt nv12", 0},
         PixelCase{"vp9.webm", PixelFormat::nv12, ColorRange::video, "-pix_fmt nv12", 0},
         PixelCase{"hevc-pq.mkv", PixelFormat::p010, ColorRange::video, "-pix_fmt p010le", 0},
         PixelCase{"rgb.mkv", PixelFormat::bgra, ColorRange::full, "-pix_fmt bgra", 0},
@@ -117,6 +122,45 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// Software pictures are decoded into the decoder's own recycled memory (never zero-filled),
+// on every decoder thread; a size change mid-stream starts new pools and every picture still
+// matches the ffmpeg tool's.
+TEST(DecodedPixelsMemory, ComeFromTheDecodersOwnPoolAcrossASizeChange) {
+    const std::filesystem::path large = media("no-timestamps.h264");
+    const std::filesystem::path small = media("small.h264");
+    const std::filesystem::path joined = mediaFolder() / "pool-size-change.h264";
+    {
+        std::ofstream out(joined, std::ios::binary);
+        for (const auto& part : {large, small}) {
+            std::ifstream in(part, std::ios::binary);
+            out << in.rdbuf();
+        }
+    }
+    VideoFixture fixture(joined);
+    EXPECT_EQ(fixture.decoder().framePool().allocations(), 0u);
+    auto run = fixture.run();
+    ASSERT_EQ(run.outputs.size(), 10u);
+    // Three planes per yuv420p picture.
+    EXPECT_GE(fixture.decoder().framePool().allocations(), 3u * run.outputs.size());
+
+    std::vector<std::uint8_t> reference = ffmpegOutput(large, "-pix_fmt nv12", "rawvideo");
+    const std::vector<std::uint8_t> smallReference =
+        ffmpegOutput(small, "-pix_fmt nv12", "rawvideo");
+    ASSERT_EQ(reference.size(), 6u * 320 * 240 * 3 / 2);
+    ASSERT_EQ(smallReference.size(), 4u * 160 * 120 * 3 / 2);
+    reference.insert(reference.end(), smallReference.begin(), smallReference.end());
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < run.outputs.size(); ++i) {
+        const std::vector<std::uint8_t> picture = packedPlanes(*run.outputs[i].pixelBuffer);
+        ASSERT_LE(offset + picture.size(), reference.size());
+        const std::vector<std::uint8_t> expected(reference.begin() + offset,
+                                                 reference.begin() + offset + picture.size());
+        EXPECT_EQ(largestSampleDifference(PixelFormat::nv12, picture, expected), 0u)
+            << "frame " << i;
+        offset += picture.size();
+    }
+}
 
 // ---------------------------------------------------------------------------------------
 // Colour tags

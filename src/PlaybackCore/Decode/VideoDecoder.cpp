@@ -36,12 +36,14 @@ double VideoDecoder::nominalFrameDuration(AVRational averageFrameRate, AVRationa
 
 VideoDecoder::VideoDecoder(AVStream* stream, int streamIndex, double startOffset,
                            bool preferHardware)
-    : codec_(stream, streamIndex, preferHardware), frame_(makeFrame()), startOffset_(startOffset),
+    : framePool_(std::make_unique<DecoderFramePool>()), codec_(stream, streamIndex, preferHardware),
+      frame_(makeFrame()), startOffset_(startOffset),
       nominalFrameDuration_(nominalFrameDuration(stream->avg_frame_rate, stream->r_frame_rate)),
       sampleAspectRatio_(stream->codecpar->sample_aspect_ratio), timeBase_(stream->time_base) {
     if (!frame_) {
         throw PlaybackError::outOfMemory();
     }
+    framePool_->install(codec_.context());
 }
 
 bool VideoDecoder::send(const AVPacket* packet) {

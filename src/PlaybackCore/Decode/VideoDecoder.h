@@ -8,10 +8,12 @@
 
 #include "MediaPlatform/PixelBuffer.h"
 #include "PlaybackCore/Decode/DecodeStep.h"
+#include "PlaybackCore/Decode/DecoderFramePool.h"
 #include "PlaybackCore/Decode/PixelBufferConverter.h"
 #include "PlaybackCore/Foundation/CodecContext.h"
 #include "PlaybackCore/Foundation/FFmpegPtr.h"
 
+#include <memory>
 #include <optional>
 
 namespace orvanto {
@@ -70,7 +72,13 @@ public:
     // the same test, else 1/30 s.
     static double nominalFrameDuration(AVRational averageFrameRate, AVRational baseFrameRate);
 
+    // Picture memory of a software decoder; for tests.
+    const DecoderFramePool& framePool() const { return *framePool_; }
+
 private:
+    // Declared before the codec context: its threads allocate through the pool until the
+    // context is freed.
+    std::unique_ptr<DecoderFramePool> framePool_;
     CodecContext codec_;
     AVFramePtr frame_;
     double startOffset_;

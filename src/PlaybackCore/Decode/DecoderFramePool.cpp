@@ -1,0 +1,144 @@
+#include "PlaybackCore/Decode/DecoderFramePool.h"
+
+#include <climits>
+#include <cstdint>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace orvanto {
+
+namespace {
+
+// Plane start alignment: the widest SIMD registers FFmpeg uses (AVX-512).
+constexpr std::size_t kPlaneAlignment = 64;
+// Bytes past the end of a plane that SIMD code may read: FFmpeg's input padding, plus room
+// to move the plane start up to the alignment.
+constexpr std::size_t kPlaneSlack = 16 + kPlaneAlignment - 1;
+
+std::uint8_t* aligned(std::uint8_t* data) {
+    const auto address = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t mask = kPlaneAlignment - 1;
+    return reinterpret_cast<std::uint8_t*>((address + mask) & ~mask);
+}
+
+} // namespace
+
+DecoderFramePool::~DecoderFramePool() {
+    for (AVBufferPool*& pool : pools_) {
+        av_buffer_pool_uninit(&pool); // buffers still in use are freed when released
+    }
+}
+
+void DecoderFramePool::install(AVCodecContext* context) {
+    if (!context || context->codec_type != AVMEDIA_TYPE_VIDEO) {
+        return;
+    }
+    // Frame-threaded decoders copy both fields into their thread contexts with every packet
+    // they are given, so installing after the decoder was opened takes effect from the next
+    // packet on.
+    context->opaque = this;
+    context->get_buffer2 = &DecoderFramePool::getBuffer;
+}
+
+std::size_t DecoderFramePool::allocations() const {
+    std::lock_guard lock(mutex_);
+    return allocations_;
+}
+
+int DecoderFramePool::getBuffer(AVCodecContext* context, AVFrame* frame, int flags) {
+    auto* pool = static_cast<DecoderFramePool*>(context->opaque);
+    const AVPixFmtDescriptor* descriptor =
+        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    const bool plainPicture =
+        descriptor && !(descriptor->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL |
+                                             AV_PIX_FMT_FLAG_BITSTREAM));
+    if (!pool || context->hw_frames_ctx || !context->codec ||
+        !(context->codec->capabilities & AV_CODEC_CAP_DR1) || !plainPicture || frame->width < 1 ||
+        frame->height < 1) {
+        return avcodec_default_get_buffer2(context, frame, flags);
+    }
+    return pool->allocate(context, frame);
+}
+
+int DecoderFramePool::allocate(AVCodecContext* context, AVFrame* frame) {
+    std::lock_guard lock(mutex_);
+    const Geometry geometry{frame->format, frame->width, frame->height};
+    if (!(geometry == geometry_) || !pools_[0]) {
+        for (AVBufferPool*& pool : pools_) {
+            av_buffer_pool_uninit(&pool);
+        }
+        geometry_ = Geometry{};
+        const auto format = static_cast<AVPixelFormat>(frame->format);
+        int width = frame->width;
+        int height = frame->height;
+        int linesizeAlign[AV_NUM_DATA_POINTERS] = {};
+        avcodec_align_dimensions2(context, &width, &height, linesizeAlign);
+        // Widen the picture until every line size meets its alignment (line sizes of one
+        // picture keep their ratios, which some decoders rely on).
+        int linesizes[4] = {};
+        for (;;) {
+            if (av_image_fill_linesizes(linesizes, format, width) < 0) {
+                return AVERROR(EINVAL);
+            }
+            bool unaligned = false;
+            for (int i = 0; i < 4; ++i) {
+                unaligned = unaligned || (linesizeAlign[i] > 0 && linesizes[i] % linesizeAlign[i]);
+            }
+            if (!unaligned) {
+                break;
+            }
+            if (width > INT_MAX / 2) {
+                return AVERROR(EINVAL);
+            }
+            width += width & ~(width - 1); // adds its lowest set bit: one more factor of two
+        }
+        ptrdiff_t strides[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            strides[i] = linesizes[i];
+        }
+        std::size_t sizes[4] = {};
+        if (av_image_fill_plane_sizes(sizes, format, height, strides) < 0) {
+            return AVERROR(EINVAL);
+        }
+        for (int i = 0; i < 4; ++i) {
+            linesizes_[i] = linesizes[i];
+            planeBytes_[i] = sizes[i];
+            if (sizes[i] == 0) {
+                continue;
+            }
+            if (sizes[i] > static_cast<std::size_t>(INT_MAX) - kPlaneSlack) {
+                return AVERROR(EINVAL);
+            }
+            pools_[i] = av_buffer_pool_init(sizes[i] + kPlaneSlack, av_buffer_alloc);
+            if (!pools_[i]) {
+                return AVERROR(ENOMEM);
+            }
+        }
+        geometry_ = geometry;
+    }
+
+    for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
+        frame->data[i] = nullptr;
+        frame->linesize[i] = 0;
+    }
+    for (int i = 0; i < 4 && pools_[i]; ++i) {
+        frame->buf[i] = av_buffer_pool_get(pools_[i]);
+        if (!frame->buf[i]) {
+            for (int j = 0; j < i; ++j) {
+                av_buffer_unref(&frame->buf[j]);
+                frame->data[j] = nullptr;
+            }
+            return AVERROR(ENOMEM);
+        }
+        frame->data[i] = aligned(frame->buf[i]->data);
+        frame->linesize[i] = linesizes_[i];
+        ++allocations_;
+    }
+    frame->extended_data = frame->data;
+    return 0;
+}
+
+} // namespace orvanto

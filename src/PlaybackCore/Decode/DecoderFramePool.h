@@ -1,0 +1,65 @@
+#pragma once
+// Picture memory for a software video decoder: recycled per-plane buffers that are not
+// zeroed when first allocated.
+//
+// FFmpeg's own allocator zero-fills every new picture buffer. A frame-threaded decoder
+// allocates its first pictures one thread after another, each inside the step that the
+// next packet submission waits for, so at start-up (and whenever the pool grows) the
+// zeroing and the page faults it causes run serially — on a 1080p stream with eight
+// threads that was most of the wait for the first picture. Without the zeroing, each new
+// page is first touched by the decoding itself, on the decoder threads, in parallel.
+// Decoders write every visible sample of a correct stream; a damaged one may leave old
+// picture content of this same process in place, which is harmless here.
+//
+// Installed on an opened codec context; buffers stay valid after the pool is destroyed
+// (each is freed when its last frame lets go of it). The pool must outlive the codec
+// context it is installed on: the decoder's threads allocate through it until the context
+// is freed.
+//
+// Thread safety: allocate() may run on any decoder thread; a mutex guards the pools.
+
+#include <cstddef>
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/buffer.h>
+}
+
+namespace orvanto {
+
+class DecoderFramePool {
+public:
+    DecoderFramePool() = default;
+    ~DecoderFramePool();
+    DecoderFramePool(const DecoderFramePool&) = delete;
+    DecoderFramePool& operator=(const DecoderFramePool&) = delete;
+
+    // Routes the context's picture allocations through this pool. Hardware frames, codecs
+    // that do not take caller-provided buffers and palette formats keep FFmpeg's default
+    // allocator.
+    void install(AVCodecContext* context);
+
+    // How many plane buffers this pool has handed out (recycled ones included); for tests.
+    std::size_t allocations() const;
+
+private:
+    static int getBuffer(AVCodecContext* context, AVFrame* frame, int flags);
+    int allocate(AVCodecContext* context, AVFrame* frame);
+
+    struct Geometry {
+        int format = -1;
+        int width = 0;
+        int height = 0;
+        bool operator==(const Geometry&) const = default;
+    };
+
+    mutable std::mutex mutex_;
+    Geometry geometry_;
+    AVBufferPool* pools_[4] = {};
+    std::size_t planeBytes_[4] = {};
+    int linesizes_[4] = {};
+    std::size_t allocations_ = 0;
+};
+
+} // namespace orvanto
