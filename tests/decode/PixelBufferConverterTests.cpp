@@ -1,6 +1,7 @@
 // The converter on hand-made frames: skipped frames, range kept, plane copies of display
 // layouts, and scaler/pool rebuilds only on a key change.
 
+#include "PlaybackCore/Decode/P010Rows.h"
 #include "PlaybackCore/Decode/PixelBufferConverter.h"
 #include "PlaybackCore/Foundation/FFmpegPtr.h"
 #include "PlaybackCore/Foundation/FFmpegSupport.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -219,6 +221,59 @@ TEST(PixelBufferConverter, RebuildsScalerAndPoolOnlyWhenTheKeyChanges) {
     EXPECT_EQ(converter.key()->width, 64);
     EXPECT_EQ(converter.key()->source, AV_PIX_FMT_YUV420P);
     EXPECT_FALSE(converter.key()->fullRange);
+}
+
+// Every row kernel this processor runs (AVX2, SSE2, scalar) against the definition, over
+// lengths around each vector width (so every tail length occurs), misaligned pointers, and
+// words with bits above the tenth set (they are dropped, not carried into P010's low bits).
+// Guard words around each target row catch writes past either end.
+TEST(P010Rows, EveryKernelShiftsAndInterleavesExactlyWithinTheRow) {
+    constexpr int kMaxLength = 100;
+    constexpr int kGuard = 40;
+    constexpr std::uint16_t kGuardWord = 0xA5A5;
+    std::vector<std::uint16_t> cb(kMaxLength + 8), cr(kMaxLength + 8), luma(kMaxLength + 8);
+    for (std::size_t i = 0; i < cb.size(); ++i) {
+        // 16-bit patterns: low 10 bits cover 0…1023, high 6 bits vary independently.
+        luma[i] = static_cast<std::uint16_t>(i * 40503u + 977u);
+        cb[i] = static_cast<std::uint16_t>(i * 25013u + 1u);
+        cr[i] = static_cast<std::uint16_t>(0xFFFFu - i * 7919u);
+    }
+    ASSERT_GE(p010::supportedRowKernelCount(), 1);
+    EXPECT_STREQ(p010::supportedRowKernel(p010::supportedRowKernelCount() - 1).name, "scalar");
+    EXPECT_STREQ(p010::rowKernels().name, p010::supportedRowKernel(0).name);
+
+    for (int k = 0; k < p010::supportedRowKernelCount(); ++k) {
+        const p010::RowKernels& kernels = p010::supportedRowKernel(k);
+        SCOPED_TRACE(kernels.name);
+        for (int length = 0; length <= kMaxLength; ++length) {
+            for (int offset = 0; offset < 4; ++offset) {
+                SCOPED_TRACE("length " + std::to_string(length) + " offset " +
+                             std::to_string(offset));
+                std::vector<std::uint16_t> target(2 * kMaxLength + 2 * kGuard + 8, kGuardWord);
+                std::uint16_t* row = target.data() + kGuard + offset;
+                kernels.shift(luma.data() + offset, row, length);
+                for (int i = -kGuard - offset; i < 0; ++i) {
+                    ASSERT_EQ(row[i], kGuardWord) << "before the row at " << i;
+                }
+                for (int i = 0; i < length; ++i) {
+                    ASSERT_EQ(row[i], static_cast<std::uint16_t>(luma[offset + i] << 6)) << i;
+                }
+                ASSERT_EQ(row[length], kGuardWord) << "past the row";
+
+                std::fill(target.begin(), target.end(), kGuardWord);
+                kernels.interleave(cb.data() + offset, cr.data() + (3 - offset), row, length);
+                for (int i = -kGuard - offset; i < 0; ++i) {
+                    ASSERT_EQ(row[i], kGuardWord) << "before the row at " << i;
+                }
+                for (int i = 0; i < length; ++i) {
+                    ASSERT_EQ(row[2 * i], static_cast<std::uint16_t>(cb[offset + i] << 6)) << i;
+                    ASSERT_EQ(row[2 * i + 1], static_cast<std::uint16_t>(cr[3 - offset + i] << 6))
+                        << i;
+                }
+                ASSERT_EQ(row[2 * length], kGuardWord) << "past the row";
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "PlaybackCore/Decode/PixelBufferConverter.h"
 
+#include "PlaybackCore/Decode/P010Rows.h"
+
 #include "PlaybackCore/Foundation/FFmpegSupport.h"
 #include "PlaybackCore/Foundation/PlaybackError.h"
 
@@ -42,37 +44,28 @@ void copyPlanes(PixelBuffer& buffer, const AVFrame* frame) {
     }
 }
 
-// 10-bit samples in the low bits → P010's high bits. Plain loops over restrict pointers: the
-// compiler vectorises them (libswscale has no fast path for this pair and is ~5× slower).
-void shiftRow10(const std::uint16_t* __restrict source, std::uint16_t* __restrict target,
-                int count) {
-    for (int i = 0; i < count; ++i) {
-        target[i] = static_cast<std::uint16_t>(source[i] << 6);
-    }
-}
-
-void interleaveRow10(const std::uint16_t* __restrict cb, const std::uint16_t* __restrict cr,
-                     std::uint16_t* __restrict target, int pairs) {
-    for (int i = 0; i < pairs; ++i) {
-        target[2 * i] = static_cast<std::uint16_t>(cb[i] << 6);
-        target[2 * i + 1] = static_cast<std::uint16_t>(cr[i] << 6);
-    }
-}
-
-// yuv420p10le → P010: luma shifted, chroma shifted and interleaved, in one pass.
+// yuv420p10le → P010: luma shifted, chroma shifted and interleaved, in one pass, by the
+// processor's fastest row kernels (libswscale has no fast path for this pair).
 void planar10ToP010(PixelBuffer& buffer, const AVFrame* frame) {
-    for (int row = 0; row < buffer.planeHeight(0); ++row) {
-        shiftRow10(
+    const p010::RowKernels& kernels = p010::rowKernels();
+    const int lumaRows = buffer.planeHeight(0);
+    const int lumaWidth = buffer.planeWidth(0);
+    const std::size_t lumaStride = buffer.bytesPerRow(0);
+    std::uint8_t* luma = buffer.planeData(0);
+    for (int row = 0; row < lumaRows; ++row) {
+        kernels.shift(
             reinterpret_cast<const std::uint16_t*>(frame->data[0] + row * frame->linesize[0]),
-            reinterpret_cast<std::uint16_t*>(buffer.planeData(0) + row * buffer.bytesPerRow(0)),
-            buffer.planeWidth(0));
+            reinterpret_cast<std::uint16_t*>(luma + row * lumaStride), lumaWidth);
     }
-    for (int row = 0; row < buffer.planeHeight(1); ++row) {
-        interleaveRow10(
+    const int chromaRows = buffer.planeHeight(1);
+    const int pairs = buffer.planeWidth(1);
+    const std::size_t chromaStride = buffer.bytesPerRow(1);
+    std::uint8_t* chroma = buffer.planeData(1);
+    for (int row = 0; row < chromaRows; ++row) {
+        kernels.interleave(
             reinterpret_cast<const std::uint16_t*>(frame->data[1] + row * frame->linesize[1]),
             reinterpret_cast<const std::uint16_t*>(frame->data[2] + row * frame->linesize[2]),
-            reinterpret_cast<std::uint16_t*>(buffer.planeData(1) + row * buffer.bytesPerRow(1)),
-            buffer.planeWidth(1));
+            reinterpret_cast<std::uint16_t*>(chroma + row * chromaStride), pairs);
     }
 }
 
