@@ -5,8 +5,9 @@
 // every frame of the same Key; they are rebuilt only when the Key changes.
 //
 // A source already in the target layout (NV12, P010, BGRA) is copied plane by plane, 10-bit
-// 4:2:0 is shifted and interleaved into P010 by our own loop, and every other source is
-// converted by libswscale straight into the pool buffer, so a picture is written exactly once.
+// 4:2:0 is shifted and interleaved into P010 by our own vector row kernels (P010Rows.h), and
+// every other source is converted by libswscale straight into the pool buffer, so a picture
+// is written exactly once.
 // Hardware surfaces (VA-API here) are mapped for reading and copied into a pool buffer of the
 // matching layout (NV12, P010), or converted when they have any other layout.
 //
