@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <vector>
 
 namespace orvanto::test {
@@ -57,18 +56,14 @@ QString mediaFolder() {
     return folder;
 }
 
-const QStringList& lavfiClip(const QString& seconds) {
-    static std::map<QString, QStringList> cache;
-    auto& args = cache[seconds];
-    if (args.isEmpty()) {
-        args = {"-f",       "lavfi",     "-i",   "testsrc2=size=320x240:rate=25",
-                "-f",       "lavfi",     "-i",   "sine=frequency=440:sample_rate=48000",
-                "-t",       seconds,     "-c:v", "libx264",
-                "-preset",  "ultrafast", "-g",   "25",
-                "-pix_fmt", "yuv420p",   "-c:a", "aac",
-                "-shortest"};
-    }
-    return args;
+// A key frame every second at `rate` pictures per second.
+QStringList lavfiClip(const QString& seconds, const QString& rate = QStringLiteral("25")) {
+    return {"-f",       "lavfi",     "-i",   "testsrc2=size=320x240:rate=" + rate,
+            "-f",       "lavfi",     "-i",   "sine=frequency=440:sample_rate=48000",
+            "-t",       seconds,     "-c:v", "libx264",
+            "-preset",  "ultrafast", "-g",   rate,
+            "-pix_fmt", "yuv420p",   "-c:a", "aac",
+            "-shortest"};
 }
 
 bool runFfmpeg(const QStringList& args, const QString& output) {
@@ -88,6 +83,9 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 bool generate(const QString& name, const QString& temporary) {
     if (name == "clip.mp4") {
         return runFfmpeg(lavfiClip("40"), temporary);
+    }
+    if (name == "long.mp4") {
+        return runFfmpeg(lavfiClip("120", "10"), temporary);
     }
     if (name == "short.mp4") {
         return runFfmpeg(lavfiClip("1.5"), temporary);
@@ -136,7 +134,10 @@ QString mediaPath(const QString& name) {
     if (QFile::exists(path)) {
         return path;
     }
-    // Made under a private name and renamed, so parallel test processes never see half a file.
+    // Made under a private name and then linked to its own name, which fails when another
+    // process got there first: parallel test processes never see half a file, and a file in
+    // place is never replaced. Replacing it would change its modification time, and with it
+    // the resume key of a point another process has just stored.
     const QString temporary =
         mediaFolder() + QStringLiteral("/.tmp-%1-").arg(QCoreApplication::applicationPid()) + name;
     if (!generate(name, temporary)) {
@@ -144,7 +145,11 @@ QString mediaPath(const QString& name) {
         return path;
     }
     std::error_code error;
-    std::filesystem::rename(temporary.toStdString(), path.toStdString(), error);
+    std::filesystem::create_hard_link(temporary.toStdString(), path.toStdString(), error);
+    std::filesystem::remove(temporary.toStdString(), error);
+    if (!QFile::exists(path)) {
+        ADD_FAILURE() << "could not put " << name.toStdString() << " in place";
+    }
     return path;
 }
 

@@ -21,13 +21,16 @@
 
 namespace orvanto::test {
 
-// Runs the event loop until `condition` holds or `timeoutMs` passes; true when it held.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000);
+// Runs the event loop until `condition` holds or `timeoutMs` passes; true when it held. The
+// timeout only bounds a hang: it is generous so that a loaded machine does not fail it.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
 // Runs the event loop for `ms` milliseconds.
 void spin(int ms);
 
 // Media generated once per build folder (safe when test processes run in parallel).
-// clip.mp4: 40 s, 320×240 H.264 + AAC; short.mp4: 1.5 s of the same; tone.m4a: 3 s of
+// clip.mp4: 40 s, 320×240 H.264 + AAC; long.mp4: 120 s of the same at 10 pictures a second,
+// for checks that must not race real-time playback into the last 15 s, where resume points
+// are no longer kept; short.mp4: 1.5 s like clip.mp4; tone.m4a: 3 s of
 // AAC only; undecodable.mkv: 4 s whose video codec is unknown, with decodable audio;
 // broken.mp4: text that is no media; subs.srt: two cues; notsubs.srt: no cues.
 QString mediaPath(const QString& name);

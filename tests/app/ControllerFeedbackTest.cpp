@@ -50,10 +50,13 @@ TEST_F(ControllerFeedback, ANewerToastReplacesTheOlderAndGetsItsFullLifetime) {
 
 // Playing snapshots request a save each; it is written at most every 10 s of the clock.
 // Pausing forces a write; reaching the end writes the duration, which forgets the point.
+// The 120 s file keeps real-time playback, however slow the machine, clear of its last 15 s
+// (where positions are no longer kept) until the end is sought on purpose.
 TEST_F(ControllerFeedback, ResumePointsAreThrottledWhilePlayingAndForcedOnPauseAndEnd) {
     ControllerRig rig;
     PlayerController& c = *rig.controller;
-    ASSERT_TRUE(rig.openAndWait({"clip.mp4"}));
+    ASSERT_TRUE(rig.openAndWait({"long.mp4"}));
+    ASSERT_GT(c.duration(), 100);
     // The first playing snapshot of the open file saves (a position too early to keep).
     ASSERT_TRUE(waitUntil([&] { return c.snapshot().time > 0.5; }));
     test::spin(200);
@@ -61,39 +64,42 @@ TEST_F(ControllerFeedback, ResumePointsAreThrottledWhilePlayingAndForcedOnPauseA
     c.seek(12);
     ASSERT_TRUE(waitUntil([&] { return c.snapshot().time > 12.3; }));
     ASSERT_TRUE(rig.settle());
-    EXPECT_FALSE(storedResumePoint("clip.mp4")) << "the save at the start was the last for 10 s";
+    EXPECT_FALSE(storedResumePoint("long.mp4")) << "the save at the start was the last for 10 s";
 
     rig.clock->advance(10s);
     test::spin(300);
     ASSERT_TRUE(rig.settle());
-    EXPECT_FALSE(storedResumePoint("clip.mp4")) << "exactly 10 s is not more than 10 s";
+    EXPECT_FALSE(storedResumePoint("long.mp4")) << "exactly 10 s is not more than 10 s";
 
+    // The next playing snapshot saves its own position: one between these two readings.
+    const double before = c.snapshot().time;
     rig.clock->advance(1ms);
-    ASSERT_TRUE(waitUntil([&] { return storedResumePoint("clip.mp4").has_value(); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return storedResumePoint("long.mp4").has_value(); }, 60000))
         << toString(c.snapshot().phase) << " at " << c.snapshot().time << ", " << c.runningJobs()
         << " jobs running";
-    auto point = storedResumePoint("clip.mp4");
+    const double after = c.snapshot().time;
+    auto point = storedResumePoint("long.mp4");
     EXPECT_GE(point->position, 12);
-    EXPECT_LT(point->position, 15);
+    EXPECT_GE(point->position, before);
+    EXPECT_LE(point->position, after);
     EXPECT_EQ(formatInternetDate(point->updated), formatInternetDate(rig.clock->wallNow()));
     const double written = point->position;
 
-    // Positions are kept only more than 15 s before the end of this 40 s file.
     c.seek(20);
     ASSERT_TRUE(waitUntil([&] { return c.snapshot().time > 20.3; }));
     ASSERT_TRUE(rig.settle());
-    EXPECT_DOUBLE_EQ(storedResumePoint("clip.mp4")->position, written);
+    EXPECT_DOUBLE_EQ(storedResumePoint("long.mp4")->position, written);
 
     c.togglePlayPause();
     ASSERT_TRUE(waitUntil([&] {
-        auto stored = storedResumePoint("clip.mp4");
+        auto stored = storedResumePoint("long.mp4");
         return stored && stored->position >= 20;
     }));
 
-    c.seek(37.5);
+    c.seek(c.duration() - 2.5);
     c.togglePlayPause();
-    ASSERT_TRUE(waitUntil([&] { return c.snapshot().phase.is(Kind::ended); }));
-    ASSERT_TRUE(waitUntil([&] { return !storedResumePoint("clip.mp4").has_value(); }))
+    ASSERT_TRUE(waitUntil([&] { return c.snapshot().phase.is(Kind::ended); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !storedResumePoint("long.mp4").has_value(); }))
         << "the end is saved as the position, which is too close to the end to keep";
 }
 

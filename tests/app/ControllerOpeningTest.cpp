@@ -6,10 +6,14 @@
 #include "Orvanto/Preferences.h"
 
 #include "PlaybackCore/Library/LibraryStore.h"
+#include "PlaybackCore/Media/MediaFormatting.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace orvanto {
 namespace {
@@ -35,6 +39,12 @@ protected:
             .updateResume(PlayerController::resumeKey(mediaUrl(name)), position, duration,
                           std::chrono::system_clock::now())
             .get();
+    }
+
+    // The toast shown on opening a file at a resume point of `seconds`.
+    static QString resumedText(double seconds) {
+        return QStringLiteral("Resumed ") +
+               QString::fromStdString(MediaFormatting::timecode(seconds, false));
     }
 
     static std::optional<ResumePoint> storedResumePoint(const QString& name) {
@@ -247,35 +257,41 @@ TEST_F(ControllerOpening, AtTheEndTheNextEntryStartsOnlyWithAutoAdvance) {
 }
 
 // The quit sequence waits for tearDown(false): the position is on disk when it completes,
-// and the next run resumes there.
+// and the next run resumes there. The 120 s file keeps real-time playback clear of its last
+// 15 s, where positions are no longer kept, however slow the machine.
 TEST_F(ControllerOpening, TheQuitTeardownWritesThePositionOfThePlayingFile) {
+    std::optional<ResumePoint> point;
     {
         ControllerRig rig;
         PlayerController& c = *rig.controller;
-        ASSERT_TRUE(rig.openAndWait({"clip.mp4"}));
+        ASSERT_TRUE(rig.openAndWait({"long.mp4"}));
         ASSERT_TRUE(waitForPhase(c, PlaybackPhase::Kind::playing));
         c.seek(20);
         ASSERT_TRUE(waitUntil([&] {
             return c.snapshot().time >= 20 && c.snapshot().phase.is(PlaybackPhase::Kind::playing);
         }));
+        const double playing = c.snapshot().time;
+        QElapsedTimer since;
+        since.start();
         bool finished = false;
         [](PlayerController& c, bool& finished) -> QCoro::Task<> {
             co_await c.tearDown(false);
             finished = true;
         }(c, finished);
         ASSERT_TRUE(waitUntil([&] { return finished; }));
+        const double latest = playing + since.elapsed() / 1000.0 + 0.1;
         EXPECT_FALSE(c.hasEngine());
         EXPECT_TRUE(c.playlist().isEmpty());
-        const auto point = storedResumePoint("clip.mp4");
+        point = storedResumePoint("long.mp4");
         ASSERT_TRUE(point);
-        EXPECT_GE(point->position, 20);
-        EXPECT_LT(point->position, 25);
-        EXPECT_NEAR(point->duration.value_or(0), 40, 0.2);
+        EXPECT_GE(point->position, playing);
+        EXPECT_LE(point->position, latest);
+        EXPECT_NEAR(point->duration.value_or(0), 120, 0.2);
     }
     ControllerRig next;
-    ASSERT_TRUE(next.openAndWait({"clip.mp4"}));
+    ASSERT_TRUE(next.openAndWait({"long.mp4"}));
     ASSERT_TRUE(next.controller->toast());
-    EXPECT_TRUE(next.controller->toast()->text.startsWith("Resumed 0:2"));
+    EXPECT_EQ(next.controller->toast()->text, resumedText(point->position));
 }
 
 TEST_F(ControllerOpening, TheOpenPanelReplacesThePlaylistUnlessCancelled) {
@@ -298,22 +314,37 @@ TEST_F(ControllerOpening, TheOpenPanelReplacesThePlaylistUnlessCancelled) {
 }
 
 // Reopening the playing file from the recents saves its position first, so it resumes there.
+// The 120 s file keeps real-time playback clear of its last 15 s, where positions are no
+// longer kept, however slow the machine.
 TEST_F(ControllerOpening, ReopeningThePlayingFileFromRecentsResumesWhereItWas) {
     ControllerRig rig;
     PlayerController& c = *rig.controller;
-    ASSERT_TRUE(rig.openAndWait({"clip.mp4", "short.mp4"}));
+    ASSERT_TRUE(rig.openAndWait({"long.mp4", "short.mp4"}));
     ASSERT_TRUE(waitForPhase(c, PlaybackPhase::Kind::playing));
     c.seek(20);
     ASSERT_TRUE(waitUntil([&] { return c.snapshot().time >= 20.2; }));
     ASSERT_TRUE(rig.settle());
     ASSERT_EQ(c.recents().size(), 1u);
 
+    const double playing = c.snapshot().time;
+    QElapsedTimer since;
+    since.start();
     c.openRecent(c.recents()[0]);
-    EXPECT_EQ(c.playlist(), QList<QUrl>{mediaUrl("clip.mp4")});
+    EXPECT_EQ(c.playlist(), QList<QUrl>{mediaUrl("long.mp4")});
     ASSERT_TRUE(waitUntil([&] { return c.hasMedia() && c.runningJobs() == 0; }));
+    // The position saved on reopening lies between the reading above and now.
+    const double latest = playing + since.elapsed() / 1000.0 + 0.1;
+    QStringList expected;
+    for (double position = playing; position < latest + 0.05; position += 0.05) {
+        if (const QString text = resumedText(std::min(position, latest));
+            !expected.contains(text)) {
+            expected << text;
+        }
+    }
     ASSERT_TRUE(c.toast());
-    EXPECT_TRUE(c.toast()->text.startsWith("Resumed 0:2")) << c.toast()->text.toStdString();
-    EXPECT_GE(c.snapshot().time, 20);
+    EXPECT_TRUE(expected.contains(c.toast()->text))
+        << c.toast()->text.toStdString() << " not in " << expected.join(", ").toStdString();
+    EXPECT_GE(c.snapshot().time, playing);
 
     std::optional<ResumePoint> point;
     bool answered = false;
@@ -324,7 +355,7 @@ TEST_F(ControllerOpening, ReopeningThePlayingFileFromRecentsResumesWhereItWas) {
     }(c, c.recents()[0], point, answered);
     ASSERT_TRUE(waitUntil([&] { return answered; }));
     ASSERT_TRUE(point);
-    EXPECT_GE(point->position, 20);
+    EXPECT_GE(point->position, playing);
 }
 
 TEST_F(ControllerOpening, RecentsFollowOpensRemovalsAndClearing) {

@@ -181,7 +181,7 @@ TEST_F(KeyRouting, TheKeyTableDrivesTheController) {
         const int tick = c().activityTick();
         EXPECT_TRUE(press(window, k.key)) << k.name;
         EXPECT_EQ(c().activityTick(), tick + 1) << k.name;
-        EXPECT_TRUE(waitUntil([&] { return k.effect(c()); }, 5000)) << k.name;
+        EXPECT_TRUE(waitUntil([&] { return k.effect(c()); })) << k.name;
         // Let the engine's answer arrive before the next key reads the snapshot.
         ASSERT_TRUE(rig->settle());
         test::spin(150);
