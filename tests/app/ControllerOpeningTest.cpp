@@ -344,7 +344,7 @@ TEST_F(ControllerOpening, ReopeningThePlayingFileFromRecentsResumesWhereItWas) {
     ASSERT_TRUE(c.toast());
     EXPECT_TRUE(expected.contains(c.toast()->text))
         << c.toast()->text.toStdString() << " not in " << expected.join(", ").toStdString();
-    EXPECT_GE(c.snapshot().time, playing);
+    EXPECT_GE(c.snapshot().time, 20);
 
     std::optional<ResumePoint> point;
     bool answered = false;
@@ -355,7 +355,7 @@ TEST_F(ControllerOpening, ReopeningThePlayingFileFromRecentsResumesWhereItWas) {
     }(c, c.recents()[0], point, answered);
     ASSERT_TRUE(waitUntil([&] { return answered; }));
     ASSERT_TRUE(point);
-    EXPECT_GE(point->position, playing);
+    EXPECT_GE(point->position, 20);
 }
 
 TEST_F(ControllerOpening, RecentsFollowOpensRemovalsAndClearing) {
