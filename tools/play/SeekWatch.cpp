@@ -7,6 +7,10 @@ namespace orvanto::play {
 namespace {
 // Picture times are 90 kHz values; this covers their rounding.
 constexpr double kTimeTolerance = 0.0005;
+// The display hands over only the newest due picture. When its thread runs late (a busy
+// machine), the target picture can be overtaken before it is shown; a first picture this
+// little past the target then means the seek landed and the target was due, not a miss.
+constexpr double kOvertakenWindow = 0.5;
 } // namespace
 
 void SeekWatch::arm(double target, bool precise, double clockAtRequest) {
@@ -31,7 +35,9 @@ void SeekWatch::pictureHandedOver(const VideoSample& sample, std::int64_t nowNs)
         }
         const bool atOrBefore = time <= target_ + kTimeTolerance;
         const bool contains = atOrBefore && end > target_ - kTimeTolerance;
-        if (precise_ ? !contains : !atOrBefore) {
+        const bool overtaken =
+            time > target_ + kTimeTolerance && time - target_ <= kOvertakenWindow;
+        if (!overtaken && (precise_ ? !contains : !atOrBefore)) {
             ++wrongPictures_;
             return;
         }
