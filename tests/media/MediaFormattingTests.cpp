@@ -87,6 +87,8 @@ TEST(MediaFormatting, FileSizeUsesDecimalUnitsWithFixedDecimals) {
     };
     const Case cases[] = {
         {0, "0 bytes"},
+        {1, "1 byte"},
+        {2, "2 bytes"},
         {999, "999 bytes"},
         {1000, "1 KB"},
         {734000, "734 KB"},

@@ -139,7 +139,7 @@ std::string bitRate(std::int64_t b) {
 
 std::string fileSize(std::int64_t bytes) {
     if (bytes < 1000) {
-        return std::to_string(bytes) + " bytes";
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
     }
     struct Unit {
         const char* name;
