@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -113,15 +114,24 @@ std::optional<std::string> specified(const std::optional<std::string>& value) {
     return value;
 }
 
-std::optional<std::string> tag(const Json& object, const char* key) {
+// A tag looked up without regard to letter case (Ogg writes LANGUAGE), first match wins.
+std::optional<std::string> tag(const Json& object, const std::string& key) {
     if (!object.contains("tags")) {
         return std::nullopt;
     }
-    auto value = text(object["tags"], key);
-    if (value && value->empty()) {
-        return std::nullopt;
+    const auto lower = [](std::string text) {
+        for (auto& c : text) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return text;
+    };
+    for (const auto& [name, value] : object["tags"].items()) {
+        if (lower(name) == lower(key)) {
+            auto found = value.get<std::string>();
+            return found.empty() ? std::nullopt : std::optional<std::string>(found);
+        }
     }
-    return value;
+    return std::nullopt;
 }
 
 const Json* sideData(const Json& stream, const std::string& type) {
@@ -207,9 +217,8 @@ void expectVideoAgrees(const Json& s, const VideoDetails& video) {
 void expectAudioAgrees(const Json& s, const AudioDetails& audio) {
     EXPECT_EQ(integer(s, "sample_rate"), audio.sampleRate);
     EXPECT_EQ(integer(s, "channels"), audio.channels);
-    if (auto layout = text(s, "channel_layout")) {
-        EXPECT_EQ(audio.channelLayout, layout);
-    }
+    // ffprobe prints no layout where FFmpeg knows only the channel count.
+    EXPECT_EQ(audio.channelLayout, specified(text(s, "channel_layout")));
     EXPECT_EQ(audio.sampleFormat, specified(text(s, "sample_fmt")));
     auto bits = integer(s, "bits_per_raw_sample");
     EXPECT_EQ(audio.bitsPerSample, bits && *bits > 0 ? bits : std::nullopt);
@@ -219,9 +228,7 @@ void expectStreamAgrees(const Json& s, const StreamInfo& stream) {
     SCOPED_TRACE("stream " + std::to_string(stream.index));
     EXPECT_EQ(integer(s, "index"), stream.index);
     EXPECT_EQ(std::string(rawValue(stream.kind)), text(s, "codec_type").value_or("unknown"));
-    if (auto name = text(s, "codec_name")) {
-        EXPECT_EQ(stream.codecName, *name);
-    }
+    EXPECT_EQ(stream.codecName, text(s, "codec_name").value_or("unknown"));
     EXPECT_EQ(stream.codecLongName, text(s, "codec_long_name").value_or("Unknown codec"));
 
     // ffprobe prints a profile number or "unknown" where FFmpeg has no profile name; some
