@@ -1,5 +1,7 @@
 #include "PlaybackCore/Decode/DecoderFramePool.h"
 
+#include "PlaybackCore/Foundation/FFmpegCompat.h"
+
 #include <climits>
 #include <cstdint>
 
@@ -36,11 +38,12 @@ void DecoderFramePool::install(AVCodecContext* context) {
     if (!context || context->codec_type != AVMEDIA_TYPE_VIDEO) {
         return;
     }
-    // Frame-threaded decoders copy both fields into their thread contexts with every packet
+    // Frame-threaded decoders copy these fields into their thread contexts with every packet
     // they are given, so installing after the decoder was opened takes effect from the next
     // packet on.
     context->opaque = this;
     context->get_buffer2 = &DecoderFramePool::getBuffer;
+    compat::markCallbacksThreadSafe(context); // getBuffer locks; it runs on decoder threads
 }
 
 std::size_t DecoderFramePool::allocations() const {

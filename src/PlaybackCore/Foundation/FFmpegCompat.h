@@ -87,4 +87,19 @@ inline int channelCount(const AVChannelLayout& layout) {
     return layout.nb_channels;
 }
 
+// Declares the context's get_buffer2 callback safe to call from the decoder's own threads.
+// Before libavcodec 60 a frame-threaded decoder otherwise runs a custom callback on the
+// thread that sends packets, making every packet submission wait for it; from 60 on every
+// callback must be thread-safe and the field is gone.
+inline void markCallbacksThreadSafe(AVCodecContext* context) {
+#if LIBAVCODEC_VERSION_MAJOR < 60
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    context->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#else
+    (void)context;
+#endif
+}
+
 } // namespace orvanto::compat
