@@ -123,6 +123,9 @@ auto DecoderFixture<Decoder>::run(const PacketTampering& tampering, std::size_t 
         try {
             auto step = decoder_->receive();
             if (step.isOutput()) {
+                if (result.outputs.empty()) {
+                    result.packetsBeforeFirstOutput = packetIndex;
+                }
                 result.outputs.push_back(std::move(step).value());
                 if (result.outputs.size() >= limit) {
                     return result;

@@ -46,6 +46,8 @@ struct DecodeRun {
     std::vector<FFmpegError> receiveErrors;
     std::vector<FFmpegError> sendErrors;
     bool reachedEnd = false;
+    // Packets sent before the first output of this run (-1: no output).
+    int packetsBeforeFirstOutput = -1;
 };
 
 // An opened file and the decoder of its best stream of one kind.

@@ -50,6 +50,9 @@ std::filesystem::path media(const std::string& name) {
         // rows widened to the alignment the codec asks for.
         {"odd-size.mp4",
          "-f lavfi -i testsrc2=size=322x242:rate=25 -frames:v 3 " + kX264 + "-pix_fmt yuv420p"},
+        // B-frames (pictures come out of order) and more frames than decoder threads.
+        {"bframes.mp4", kSource + "-frames:v 30 -c:v libx264 -preset veryfast -bf 3 -g 30 "
+                                  "-pix_fmt yuv420p"},
         {"small.h264", "-f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 4 " + kX264 +
                            "-pix_fmt yuv420p -f h264"},
     };
@@ -283,6 +286,81 @@ TEST(VideoDecoderTimes, NominalFrameDurationFallsBackFromAverageToBaseRateToThir
         EXPECT_NEAR(VideoDecoder::nominalFrameDuration(c.average, c.base), c.expected, 1e-12)
             << c.average.num << "/" << c.average.den << ", " << c.base.num << "/" << c.base.den;
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Start-up picture of a frame-threaded decoder
+
+bool isFrameThreaded(const VideoDecoder& decoder) {
+    const AVCodecContext* context = decoder.codec().context();
+    return context->thread_count > 1 && (context->active_thread_type & FF_THREAD_FRAME);
+}
+
+// Every picture exactly once, in order, with the ffmpeg tool's pixels.
+void expectWholeStream(const std::vector<DecodedVideoFrame>& frames,
+                       const std::filesystem::path& file) {
+    ASSERT_EQ(frames.size(), 30u);
+    expectEvenlySpaced(frames, 0.0, 0.04);
+    const std::vector<std::uint8_t> reference = ffmpegOutput(file, "-pix_fmt nv12", "rawvideo");
+    const std::size_t frameBytes = 320 * 240 * 3 / 2;
+    ASSERT_EQ(reference.size(), frames.size() * frameBytes);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const std::vector<std::uint8_t> expected(reference.begin() + i * frameBytes,
+                                                 reference.begin() + (i + 1) * frameBytes);
+        EXPECT_EQ(largestSampleDifference(PixelFormat::nv12, packedPlanes(*frames[i].pixelBuffer),
+                                          expected),
+                  0u)
+            << "frame " << i;
+    }
+}
+
+// The first picture comes after the first packet, not after one packet per decoder thread;
+// the main decoder's copy of it is dropped, with timestamps or (predicted times) without.
+TEST(VideoDecoderStartup, FirstPictureAfterOnePacketThenTheWholeStreamOnce) {
+    for (const bool stripTimestamps : {false, true}) {
+        SCOPED_TRACE(stripTimestamps ? "without timestamps" : "with timestamps");
+        VideoFixture fixture(media("bframes.mp4"));
+        if (!isFrameThreaded(fixture.decoder())) {
+            GTEST_SKIP() << "one decoder thread on this machine: no start-up helper";
+        }
+        EXPECT_TRUE(fixture.decoder().hasStartupDecoder());
+        PacketTampering tampering;
+        tampering.stripTimestamps = stripTimestamps;
+        auto run = fixture.run(tampering);
+        EXPECT_TRUE(run.reachedEnd);
+        EXPECT_TRUE(run.receiveErrors.empty());
+        EXPECT_EQ(run.packetsBeforeFirstOutput, 1);
+        expectWholeStream(run.outputs, media("bframes.mp4"));
+        EXPECT_FALSE(fixture.decoder().hasStartupDecoder());
+        EXPECT_FALSE(fixture.decoder().isWarmingUp());
+    }
+}
+
+// Warming up lasts from the start-up picture to the main decoder's first answer; a seek in
+// between drops the helper and its pending repeat, and a seek before any packet keeps it.
+TEST(VideoDecoderStartup, WarmingUpEndsWithTheMainDecoderOrASeek) {
+    VideoFixture fixture(media("bframes.mp4"));
+    if (!isFrameThreaded(fixture.decoder())) {
+        GTEST_SKIP() << "one decoder thread on this machine: no start-up helper";
+    }
+    fixture.demuxer().seek(0);
+    fixture.decoder().flush();
+    EXPECT_TRUE(fixture.decoder().hasStartupDecoder()); // not given a packet yet
+    EXPECT_FALSE(fixture.decoder().isWarmingUp());
+
+    auto first = fixture.run({}, 1);
+    ASSERT_EQ(first.outputs.size(), 1u);
+    EXPECT_EQ(first.packetsBeforeFirstOutput, 1);
+    EXPECT_TRUE(fixture.decoder().isWarmingUp());
+
+    fixture.demuxer().seek(0);
+    fixture.decoder().flush();
+    EXPECT_FALSE(fixture.decoder().isWarmingUp());
+    EXPECT_FALSE(fixture.decoder().hasStartupDecoder());
+    auto run = fixture.run();
+    EXPECT_TRUE(run.reachedEnd);
+    EXPECT_GT(run.packetsBeforeFirstOutput, 1); // the main decoder alone
+    expectWholeStream(run.outputs, media("bframes.mp4"));
 }
 
 // ---------------------------------------------------------------------------------------

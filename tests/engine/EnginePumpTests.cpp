@@ -151,6 +151,31 @@ TEST(EnginePump, VideoOnlyStartsWithTheFirstPictureAndUnderrunsAQuarterSecondLat
     EXPECT_EQ(rateOf(h), 0);
 }
 
+// A frame-threaded decoder shows its first picture at once and then needs a while before
+// the next ones come: the clock starts only once it keeps up, so no picture is dropped late.
+TEST(EnginePump, ClockWaitsWhileTheVideoDecoderWarmsUp) {
+    EngineHarness h;
+    h.open("h264-fullrange.mp4", 0, true);
+    ASSERT_TRUE(h.pumpUntil([](const EngineDiagnostics& d) { return d.hasVideoSinceSeek; }));
+    if (!h.diagnostics().videoWarmingUp) {
+        GTEST_SKIP() << "the decoder is not frame-threaded on this machine";
+    }
+    int warmSteps = 0;
+    while (h.diagnostics().videoWarmingUp && warmSteps++ < 500) {
+        auto d = h.diagnostics();
+        EXPECT_TRUE(d.prerolling);
+        EXPECT_EQ(rateOf(h), 0);
+        EXPECT_EQ(d.recentFrameTimes.size(), 1u);
+        h.pump();
+        h.advance(0.01); // time passes; the held clock must not
+    }
+    ASSERT_TRUE(h.preroll());
+    EXPECT_EQ(rateOf(h), 1);
+    EXPECT_EQ(h.diagnostics().recentFrameTimes.front(), 0.0);
+    h.pumpUntil([](const EngineDiagnostics& d) { return d.clock > 0.5; }, 5000, 0.004);
+    EXPECT_EQ(h.lastSnapshot().stats.framesDroppedLate, 0);
+}
+
 TEST(EnginePump, LatePicturesAreDroppedOnlyWhilePlaying) {
     // Paused with the clock moved ahead: late pictures are still shown.
     EngineHarness paused;

@@ -44,10 +44,33 @@ VideoDecoder::VideoDecoder(AVStream* stream, int streamIndex, double startOffset
         throw PlaybackError::outOfMemory();
     }
     framePool_->install(codec_.context());
+    makeStartupDecoder(stream, streamIndex);
+}
+
+void VideoDecoder::makeStartupDecoder(AVStream* stream, int streamIndex) {
+    const AVCodecContext* context = codec_.context();
+    if (codec_.isHardwareAccelerated() || context->thread_count <= 1 ||
+        !(context->active_thread_type & FF_THREAD_FRAME)) {
+        return; // the main decoder returns its first picture promptly by itself
+    }
+    try {
+        startup_ = std::make_unique<CodecContext>(stream, streamIndex, /*preferHardware=*/false,
+                                                  CodecContext::Options{{"threads", "1"}});
+        framePool_->install(startup_->context());
+    } catch (...) {
+        startup_.reset(); // an optimisation only: the main decoder carries on alone
+    }
 }
 
 bool VideoDecoder::send(const AVPacket* packet) {
     const int status = avcodec_send_packet(codec_.context(), packet);
+    if (startup_ && !startupFed_) {
+        if (status >= 0) {
+            primeStartupDecoder(packet);
+        } else {
+            startup_.reset(); // both must see the same packets
+        }
+    }
     if (status == AVErr::again || status == AVErr::eof) {
         return false;
     }
@@ -57,11 +80,26 @@ bool VideoDecoder::send(const AVPacket* packet) {
     return true;
 }
 
+void VideoDecoder::primeStartupDecoder(const AVPacket* packet) {
+    // Only a key frame decodes on its own. Draining right after it makes the helper return
+    // the picture now instead of holding it back for reordering.
+    if (!packet || !(packet->flags & AV_PKT_FLAG_KEY) ||
+        avcodec_send_packet(startup_->context(), packet) < 0 ||
+        avcodec_send_packet(startup_->context(), nullptr) < 0) {
+        startup_.reset();
+        return;
+    }
+    startupFed_ = true;
+}
+
 void VideoDecoder::sendEndOfStream() {
     if (sentEndOfStream_) {
         return;
     }
     sentEndOfStream_ = true;
+    if (startup_ && !startupFed_) {
+        startup_.reset();
+    }
     // A decoder already at its end answers AVERROR_EOF; receive() reports the end either way.
     avcodec_send_packet(codec_.context(), nullptr);
 }
@@ -72,46 +110,107 @@ void VideoDecoder::flush() {
     // The prediction belongs to the frames before the seek: a frame without a timestamp
     // after it starts the timeline afresh instead of continuing the old one.
     nextTime_.reset();
+    if (startupFed_) {
+        startup_.reset();
+    }
+    skippingRepeat_ = false;
+    warmingUp_ = false;
+}
+
+std::optional<DecodedVideoFrame> VideoDecoder::receiveStartupPicture() {
+    AVFrame* frame = frame_.get();
+    const int status = avcodec_receive_frame(startup_->context(), frame);
+    startup_.reset(); // one picture at most; the main decoder does the rest
+    if (status < 0) {
+        return std::nullopt; // nothing came of it: the main decoder's copy will show
+    }
+    FrameRelease release{frame};
+    const std::optional<double> predicted = nextTime_;
+    std::optional<DecodedVideoFrame> picture;
+    try {
+        picture = makePicture(frame);
+    } catch (...) {
+        picture.reset(); // the main decoder's copy reports the failure, if it recurs
+    }
+    if (!picture) {
+        nextTime_ = predicted;
+        return std::nullopt;
+    }
+    startupTimestamp_ = frame->best_effort_timestamp;
+    skippingRepeat_ = true;
+    warmingUp_ = true;
+    return picture;
+}
+
+bool VideoDecoder::repeatsStartupPicture(const AVFrame* frame) {
+    if (!skippingRepeat_) {
+        return false;
+    }
+    const std::int64_t timestamp = frame->best_effort_timestamp;
+    if (timestamp != avNoPTS && startupTimestamp_ != avNoPTS) {
+        if (timestamp <= startupTimestamp_) {
+            return true; // the same picture, or one before it that the helper never saw
+        }
+        skippingRepeat_ = false;
+        return false;
+    }
+    // Without timestamps the main decoder's first picture is the start-up picture.
+    skippingRepeat_ = false;
+    return true;
+}
+
+std::optional<DecodedVideoFrame> VideoDecoder::makePicture(AVFrame* frame) {
+    const std::int64_t ticks = compat::frameDuration(frame);
+    const double duration =
+        ticks >= 1 ? static_cast<double>(ticks) * secondsPerTick(timeBase_) : nominalFrameDuration_;
+    double time = 0;
+    if (frame->best_effort_timestamp != avNoPTS) {
+        time = static_cast<double>(frame->best_effort_timestamp) * secondsPerTick(timeBase_) -
+               startOffset_;
+    } else if (nextTime_) {
+        time = *nextTime_;
+    }
+    // Advanced before the picture is made, so a skipped frame still moves the prediction.
+    nextTime_ = time + duration;
+
+    if (!converter_) {
+        converter_.emplace();
+    }
+    PixelBufferRef buffer = converter_->convert(frame);
+    if (!buffer) {
+        return std::nullopt;
+    }
+    applyColorAttachments(*buffer, frame, sampleAspectRatio_);
+    return DecodedVideoFrame{std::move(buffer), time, duration};
 }
 
 DecodeStep<DecodedVideoFrame> VideoDecoder::receive() {
+    if (startup_ && startupFed_) {
+        if (std::optional<DecodedVideoFrame> picture = receiveStartupPicture()) {
+            return DecodeStep<DecodedVideoFrame>::output(std::move(*picture));
+        }
+    }
     for (;;) {
         AVFrame* frame = frame_.get();
         const int status = avcodec_receive_frame(codec_.context(), frame);
         if (status == AVErr::again) {
             return DecodeStep<DecodedVideoFrame>::needsInput();
         }
+        warmingUp_ = false; // the main decoder has answered: it keeps up from here on
         if (status == AVErr::eof) {
+            skippingRepeat_ = false;
             return DecodeStep<DecodedVideoFrame>::endOfStream();
         }
         if (status < 0) {
             throw FFmpegError(status, "Decode video");
         }
         FrameRelease release{frame};
-
-        const std::int64_t ticks = compat::frameDuration(frame);
-        const double duration = ticks >= 1 ? static_cast<double>(ticks) * secondsPerTick(timeBase_)
-                                           : nominalFrameDuration_;
-        double time = 0;
-        if (frame->best_effort_timestamp != avNoPTS) {
-            time = static_cast<double>(frame->best_effort_timestamp) * secondsPerTick(timeBase_) -
-                   startOffset_;
-        } else if (nextTime_) {
-            time = *nextTime_;
-        }
-        // Advanced before the picture is made, so a skipped frame still moves the prediction.
-        nextTime_ = time + duration;
-
-        if (!converter_) {
-            converter_.emplace();
-        }
-        PixelBufferRef buffer = converter_->convert(frame);
-        if (!buffer) {
+        if (repeatsStartupPicture(frame)) {
             continue;
         }
-        applyColorAttachments(*buffer, frame, sampleAspectRatio_);
-        return DecodeStep<DecodedVideoFrame>::output(
-            DecodedVideoFrame{std::move(buffer), time, duration});
+        if (std::optional<DecodedVideoFrame> picture = makePicture(frame)) {
+            return DecodeStep<DecodedVideoFrame>::output(std::move(*picture));
+        }
     }
 }
 

@@ -3,6 +3,13 @@
 // BGRA, range kept, colour tags attached), each with its time and duration in seconds on
 // the file's timeline (container start time subtracted).
 //
+// Start-up picture: a frame-threaded software decoder returns nothing until every one of its
+// threads has been given a packet and has started (with eight threads, a few hundred
+// milliseconds on a 1080p stream), so a freshly made decoder also decodes its first key
+// frame alone on a single-threaded helper and returns that picture at once. The main decoder
+// decodes the same packets; its copy of that picture is dropped, and isWarmingUp() tells the
+// caller that the next pictures will come only once the main decoder has caught up.
+//
 // Owning thread: the engine's queue (or the single task that owns it); not thread-safe.
 // The stream is borrowed from a Demuxer that must outlive the decoder.
 
@@ -13,6 +20,7 @@
 #include "PlaybackCore/Foundation/CodecContext.h"
 #include "PlaybackCore/Foundation/FFmpegPtr.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -46,8 +54,14 @@ public:
     // give no picture (zero size, undescribed pixel format) are skipped.
     DecodeStep<DecodedVideoFrame> receive();
     // Drops every buffered packet and frame (after a seek), clears sentEndOfStream() and
-    // the predicted time. The converter is kept.
+    // the predicted time. The converter is kept. A start-up helper that has not been given a
+    // packet yet is kept too (it then decodes the first key frame after the seek).
     void flush();
+
+    // True from the start-up picture until the main decoder returns its first frame, reaches
+    // its end, fails or is flushed: the decoder has shown a picture but cannot yet keep up
+    // with playback.
+    bool isWarmingUp() const { return warmingUp_; }
 
     CodecContext& codec() { return codec_; }
     const CodecContext& codec() const { return codec_; }
@@ -75,11 +89,32 @@ public:
     // Picture memory of a software decoder; for tests.
     const DecoderFramePool& framePool() const { return *framePool_; }
 
+    // True while the start-up helper exists (made, not yet spent or dropped); for tests.
+    bool hasStartupDecoder() const { return startup_ != nullptr; }
+
 private:
-    // Declared before the codec context: its threads allocate through the pool until the
-    // context is freed.
+    // Time, duration and picture of a decoded frame; none when it gives no picture.
+    std::optional<DecodedVideoFrame> makePicture(AVFrame* frame);
+    void makeStartupDecoder(AVStream* stream, int streamIndex);
+    // Gives the start-up helper its one packet (the first one the main decoder accepted).
+    void primeStartupDecoder(const AVPacket* packet);
+    // The start-up picture, once; the helper is dropped whatever it answers.
+    std::optional<DecodedVideoFrame> receiveStartupPicture();
+    // True for a main-decoder frame that repeats the start-up picture (or precedes it).
+    bool repeatsStartupPicture(const AVFrame* frame);
+
+    // Declared before the codec contexts: their threads allocate through the pool until the
+    // contexts are freed.
     std::unique_ptr<DecoderFramePool> framePool_;
     CodecContext codec_;
+    // Single-threaded helper for the first picture; absent when the main decoder is not
+    // frame-threaded, and dropped after its one picture.
+    std::unique_ptr<CodecContext> startup_;
+    bool startupFed_ = false;
+    // A start-up picture was returned and its copy from the main decoder is still to come.
+    bool skippingRepeat_ = false;
+    std::int64_t startupTimestamp_ = 0; // its best-effort timestamp (may be avNoPTS)
+    bool warmingUp_ = false;
     AVFramePtr frame_;
     double startOffset_;
     double nominalFrameDuration_;

@@ -273,7 +273,11 @@ void EngineCore::updatePlaybackClock(double now) {
     const bool blocked = inputBlocked();
     const bool videoStarved = blocked && videoQueue.isEmpty();
     const bool audioStarved = blocked && audioQueue.isEmpty();
-    const bool videoPending = video && !hasVideoSinceSeek && !videoFinished && !videoStarved;
+    // A decoder that showed its start-up picture but is still warming up cannot keep up with
+    // a running clock yet: the clock waits for it rather than dropping the pictures after
+    // the first one as late.
+    const bool videoPending =
+        video && (!hasVideoSinceSeek || video->isWarmingUp()) && !videoFinished && !videoStarved;
     const bool audioPending = audio && !audioFinished && !audioStarved &&
                               audioEnd - now < (isBuffering ? rebufferAudio : prerollAudio);
     if (prerolling && !videoPending && !audioPending) {

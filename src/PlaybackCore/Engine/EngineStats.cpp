@@ -118,6 +118,7 @@ EngineDiagnostics EngineCore::diagnostics() const {
     d.videoQueuePackets = videoQueue.count();
     d.audioQueuePackets = audioQueue.count();
     if (video) {
+        d.videoWarmingUp = video->isWarmingUp();
         d.nominalFrameDuration = video->nominalFrameDuration();
         d.videoStream = video->streamIndex();
     }

@@ -58,6 +58,8 @@ struct EngineDiagnostics {
     bool videoFinished = false;
     bool audioFinished = false;
     bool hasVideoSinceSeek = false;
+    // The video decoder showed its start-up picture and is still warming up.
+    bool videoWarmingUp = false;
     double videoEnd = 0;
     double audioEnd = 0;
     std::optional<double> videoFloor;
