@@ -3,6 +3,7 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvanto {
 
@@ -20,6 +21,10 @@ RubberBand::RubberBandStretcher::Options stretcherOptions() {
     return options;
 }
 
+// Seconds per unit of (time ratio − 1) by which the R3 engine's real start delay falls short of
+// getStartDelay() when slowing down; see restart().
+constexpr double kSlowStartShortfall = 0.0056;
+
 } // namespace
 
 struct TimeStretcher::Engine {
@@ -29,8 +34,8 @@ struct TimeStretcher::Engine {
 };
 
 TimeStretcher::TimeStretcher(int sampleRate, int maxBlockFrames)
-    : engine_(std::make_unique<Engine>(sampleRate)), maxBlock_(maxBlockFrames),
-      left_(static_cast<std::size_t>(maxBlockFrames)),
+    : engine_(std::make_unique<Engine>(sampleRate)), sampleRate_(sampleRate),
+      maxBlock_(maxBlockFrames), left_(static_cast<std::size_t>(maxBlockFrames)),
       right_(static_cast<std::size_t>(maxBlockFrames)) {
     engine_->stretcher.setMaxProcessSize(static_cast<std::size_t>(maxBlockFrames));
 }
@@ -45,6 +50,15 @@ void TimeStretcher::restart(double timeRatio) {
     (RUBBERBAND_API_MAJOR_VERSION == 2 && RUBBERBAND_API_MINOR_VERSION >= 7)
     int pad = static_cast<int>(s.getPreferredStartPad());
     pendingDiscard_ = static_cast<int>(s.getStartDelay());
+    if (timeRatio > 1.0) {
+        // Slowing down, the R3 engine's output starts earlier than its reported start delay
+        // says: by about kSlowStartShortfall × (ratio − 1) (measured on Rubber Band 3.1 at
+        // 44.1 and 48 kHz, ratios 1.33 to 4; speeding up matches the reported delay).
+        // Discarding the full figure left stretched sound early: 5.6 ms at 0.5×, 17 ms at
+        // 0.25×.
+        const double shortfall = kSlowStartShortfall * (timeRatio - 1.0) * sampleRate_;
+        pendingDiscard_ = std::max(0, pendingDiscard_ - static_cast<int>(std::lround(shortfall)));
+    }
 #else
     int pad = 0;
     pendingDiscard_ = static_cast<int>(s.getLatency());

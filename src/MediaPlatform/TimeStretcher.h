@@ -43,6 +43,7 @@ private:
 
     struct Engine;
     std::unique_ptr<Engine> engine_;
+    int sampleRate_;
     int maxBlock_;
     int pendingDiscard_ = 0;
     std::vector<float> left_, right_; // deinterleaved scratch, maxBlock_ frames each

@@ -184,11 +184,17 @@ struct StretchCase {
 };
 
 // Pitch stays at 440 Hz while the tempo follows the rate, and the sound stays on the clock:
-// each burst starts at the device position the clock assigns to its media time.
+// each burst starts at the device position the clock assigns to its media time, and the
+// short burst's middle (halfway between its first and last sample above half its level)
+// lies where the clock puts the middle of its media, within 4 ms of device time — slowed
+// down included, where the stretcher's own start-delay figure would leave it early (by 6 ms
+// at 0.5×, 17 ms at 0.25×).
 TEST(AudioRenderer, KeepsPitchAndStaysOnTheClockWhenStretching) {
     const StretchCase cases[] = {
-        {2.0, 1.0, 1.0, 3.0},
-        {0.5, 1.0, 0.4, 1.8},
+        {2.0, 1.0, 1.0, 3.0},  // faster
+        {0.5, 1.0, 0.4, 1.8},  // slower
+        {0.25, 1.0, 0.2, 1.5}, // slowest
+        {4.0, 1.0, 1.0, 3.0},  // fastest
         {2.0, 1.0, 1.0, 20.0}, // long enough to show any drift
     };
     for (const StretchCase& c : cases) {
@@ -240,6 +246,9 @@ TEST(AudioRenderer, KeepsPitchAndStaysOnTheClockWhenStretching) {
         ASSERT_GE(onsetB, 0);
         EXPECT_NEAR(static_cast<double>(onsetA), expectedFrame(c.burstA), 0.015 * kRate);
         EXPECT_NEAR(static_cast<double>(onsetB), expectedFrame(c.burstB), 0.015 * kRate);
+        const std::int64_t endB = test::lastAbove(out, 0.25); // burst B is the last sound
+        EXPECT_NEAR(static_cast<double>(onsetB + endB) / 2, expectedFrame(c.burstB + 0.05),
+                    0.004 * kRate);
 
         const double heard = c.burstALength / c.rate; // device seconds of burst A
         const auto from = onsetA + static_cast<std::int64_t>(0.05 * kRate);
