@@ -4,6 +4,8 @@
 #include "PlaybackCore/Media/MediaInfo.h"
 #include "support/TestMedia.h"
 
+#include "support/ToolProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,27 +18,10 @@ namespace orvanto {
 namespace {
 
 std::filesystem::path toolPath() {
-    if (const char* bin = std::getenv("ORVANTO_BIN")) {
-        return std::filesystem::path(bin) / "orvanto-info";
-    }
-    // Run by hand: the tool is built next to this test program.
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "orvanto-info";
+    return test::toolPath("orvanto-info");
 }
-
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::quoted;
+using test::readFile;
 
 struct ToolRun {
     int status = -1;

@@ -3,6 +3,8 @@
 
 #include "support/TestMedia.h"
 
+#include "support/ToolProcess.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -25,26 +27,10 @@ namespace {
 using nlohmann::json;
 
 std::filesystem::path toolPath() {
-    if (const char* bin = std::getenv("ORVANTO_BIN")) {
-        return std::filesystem::path(bin) / "orvanto-play";
-    }
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "orvanto-play";
+    return test::toolPath("orvanto-play");
 }
-
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::quoted;
+using test::readFile;
 
 struct ToolRun {
     int status = -1;
