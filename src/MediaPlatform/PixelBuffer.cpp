@@ -1,5 +1,7 @@
 #include "MediaPlatform/PixelBuffer.h"
 
+#include "MediaPlatform/PageMemory.h"
+
 #include <new>
 
 namespace orvanto {
@@ -48,7 +50,7 @@ PixelBuffer::PixelBuffer(const PixelBufferDescription& description)
     : description_(description), planeCount_(planeCountFor(description.format)) {}
 
 PixelBuffer::~PixelBuffer() {
-    ::operator delete (memory_, std::align_val_t{kAlignment});
+    PageMemory::release(memory_, memorySize_);
 }
 
 std::unique_ptr<PixelBuffer> PixelBuffer::make(const PixelBufferDescription& description) {
@@ -68,8 +70,8 @@ std::unique_ptr<PixelBuffer> PixelBuffer::make(const PixelBufferDescription& des
     }
     // One spare aligned block at the end so vector code may over-read the last row.
     total += kAlignment;
-    buffer->memory_ = static_cast<std::uint8_t*>(
-        ::operator new (total, std::align_val_t{kAlignment}, std::nothrow));
+    buffer->memory_ =
+        static_cast<std::uint8_t*>(PageMemory::allocate(total, PageMemory::Mapping::later));
     if (!buffer->memory_) {
         return nullptr;
     }
@@ -78,6 +80,13 @@ std::unique_ptr<PixelBuffer> PixelBuffer::make(const PixelBufferDescription& des
         buffer->planes_[plane] = buffer->memory_ + offsets[plane];
     }
     return buffer;
+}
+
+void PixelBuffer::mapPagesOnce() {
+    if (!pagesMapped_) {
+        PageMemory::mapPages(memory_, memorySize_);
+        pagesMapped_ = true;
+    }
 }
 
 ColorRange PixelBuffer::range() const {

@@ -125,12 +125,16 @@ private:
     // invalid. Only pools make buffers.
     static std::unique_ptr<PixelBuffer> make(const PixelBufferDescription& description);
     explicit PixelBuffer(const PixelBufferDescription& description);
+    // The pool maps a buffer's pages in one go the first time it hands the buffer out, so a
+    // pool can be made ahead cheaply and the first picture is not written page fault by fault.
+    void mapPagesOnce();
 
     PixelBufferDescription description_;
     ColorAttachments attachments_;
     int planeCount_ = 0;
     std::uint8_t* memory_ = nullptr; // one allocation holding all planes, kAlignment-aligned
     std::size_t memorySize_ = 0;
+    bool pagesMapped_ = false;
     std::uint8_t* planes_[kMaxPlanes] = {};
     std::size_t strides_[kMaxPlanes] = {};
 };

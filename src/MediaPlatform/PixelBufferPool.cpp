@@ -183,6 +183,7 @@ PixelBufferRef PixelBufferPool::createPixelBuffer() {
             }
             buffer = fresh.release();
         }
+        buffer->mapPagesOnce();
         buffer->setAttachments(ColorAttachments{});
         // On a failed control-block allocation shared_ptr hands the buffer to Recycle.
         return PixelBufferRef(buffer, Recycle{core_}, BlockAllocator<PixelBuffer>{core_});

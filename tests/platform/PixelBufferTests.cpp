@@ -1,4 +1,5 @@
 #include "MediaPlatform/MediaSamples.h"
+#include "MediaPlatform/PageMemory.h"
 #include "MediaPlatform/PixelBufferPool.h"
 #include "platform/AllocationCounter.h"
 
@@ -163,6 +164,33 @@ struct SecondsCase {
     std::int32_t timescale;
     std::int64_t value;
 };
+
+// Small blocks come from the heap, large ones are mapped: both aligned, writable, and
+// mapping the pages of a written block keeps what was written.
+TEST(PageMemory, BlocksAreAlignedWritableAndKeepTheirContents) {
+    using PageMemory::Mapping;
+    for (const std::size_t size : {std::size_t{1}, std::size_t{4096}, std::size_t{256 * 1024 - 1},
+                                   std::size_t{256 * 1024}, std::size_t{8 << 20}}) {
+        for (const Mapping mapping : {Mapping::now, Mapping::later}) {
+            SCOPED_TRACE(::testing::Message() << size << " bytes, mapped "
+                                              << (mapping == Mapping::now ? "now" : "later"));
+            auto* memory = static_cast<std::uint8_t*>(PageMemory::allocate(size, mapping));
+            ASSERT_NE(memory, nullptr);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % 64, 0u);
+            for (std::size_t i = 0; i < size; ++i) {
+                memory[i] = static_cast<std::uint8_t>(i * 7 + 1);
+            }
+            PageMemory::mapPages(memory, size);
+            bool kept = true;
+            for (std::size_t i = 0; i < size; ++i) {
+                kept = kept && memory[i] == static_cast<std::uint8_t>(i * 7 + 1);
+            }
+            EXPECT_TRUE(kept);
+            PageMemory::release(memory, size);
+        }
+    }
+    PageMemory::release(nullptr, 1 << 20); // ignored
+}
 
 TEST(MediaTime, FromSecondsRoundsToNearestTick) {
     const SecondsCase cases[] = {

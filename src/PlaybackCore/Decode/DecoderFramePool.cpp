@@ -1,5 +1,6 @@
 #include "PlaybackCore/Decode/DecoderFramePool.h"
 
+#include "MediaPlatform/PageMemory.h"
 #include "PlaybackCore/Foundation/FFmpegCompat.h"
 
 #include <climits>
@@ -24,6 +25,24 @@ std::uint8_t* aligned(std::uint8_t* data) {
     const auto address = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t mask = kPlaneAlignment - 1;
     return reinterpret_cast<std::uint8_t*>((address + mask) & ~mask);
+}
+
+void releasePlane(void* opaque, std::uint8_t* data) {
+    PageMemory::release(data, reinterpret_cast<std::size_t>(opaque));
+}
+
+// Plane memory with its pages mapped up front: the decoder writes every byte of it anyway.
+AVBufferRef* allocatePlane(std::size_t size) {
+    void* memory = PageMemory::allocate(size);
+    if (!memory) {
+        return nullptr;
+    }
+    AVBufferRef* buffer = av_buffer_create(static_cast<std::uint8_t*>(memory), size, &releasePlane,
+                                           reinterpret_cast<void*>(size), 0);
+    if (!buffer) {
+        PageMemory::release(memory, size);
+    }
+    return buffer;
 }
 
 } // namespace
@@ -115,7 +134,7 @@ int DecoderFramePool::allocate(AVCodecContext* context, AVFrame* frame) {
             if (sizes[i] > static_cast<std::size_t>(INT_MAX) - kPlaneSlack) {
                 return AVERROR(EINVAL);
             }
-            pools_[i] = av_buffer_pool_init(sizes[i] + kPlaneSlack, av_buffer_alloc);
+            pools_[i] = av_buffer_pool_init(sizes[i] + kPlaneSlack, &allocatePlane);
             if (!pools_[i]) {
                 return AVERROR(ENOMEM);
             }
