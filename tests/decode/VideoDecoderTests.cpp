@@ -291,7 +291,7 @@ TEST(VideoDecoderTimes, NominalFrameDurationFallsBackFromAverageToBaseRateToThir
 // ---------------------------------------------------------------------------------------
 // Start-up picture of a frame-threaded decoder
 
-bool isFrameThreaded(const VideoDecoder& decoder) {
+bool isFrameThreaded(VideoDecoder& decoder) {
     const AVCodecContext* context = decoder.codec().context();
     return context->thread_count > 1 && (context->active_thread_type & FF_THREAD_FRAME);
 }
@@ -320,10 +320,10 @@ TEST(VideoDecoderStartup, FirstPictureAfterOnePacketThenTheWholeStreamOnce) {
     for (const bool stripTimestamps : {false, true}) {
         SCOPED_TRACE(stripTimestamps ? "without timestamps" : "with timestamps");
         VideoFixture fixture(media("bframes.mp4"));
-        if (!isFrameThreaded(fixture.decoder())) {
+        // Asked before anything else, so the first packet meets a main decoder still opening.
+        if (!fixture.decoder().hasStartupDecoder()) {
             GTEST_SKIP() << "one decoder thread on this machine: no start-up helper";
         }
-        EXPECT_TRUE(fixture.decoder().hasStartupDecoder());
         PacketTampering tampering;
         tampering.stripTimestamps = stripTimestamps;
         auto run = fixture.run(tampering);
@@ -333,6 +333,22 @@ TEST(VideoDecoderStartup, FirstPictureAfterOnePacketThenTheWholeStreamOnce) {
         expectWholeStream(run.outputs, media("bframes.mp4"));
         EXPECT_FALSE(fixture.decoder().hasStartupDecoder());
         EXPECT_FALSE(fixture.decoder().isWarmingUp());
+        EXPECT_TRUE(isFrameThreaded(fixture.decoder()));
+        EXPECT_EQ(fixture.decoder().threadCount(),
+                  fixture.decoder().codec().context()->thread_count);
+    }
+}
+
+// The main decoder opens on a thread of its own: a decoder dropped before its first packet,
+// or flushed and dropped, waits for that thread instead of freeing what it uses.
+TEST(VideoDecoderStartup, DecoderDroppedWhileItsMainDecoderOpens) {
+    for (int round = 0; round < 4; ++round) {
+        VideoFixture fixture(media("bframes.mp4"));
+        if (round % 2 == 1) {
+            fixture.decoder().flush();
+            EXPECT_EQ(fixture.decoder().receive().kind(),
+                      DecodeStep<DecodedVideoFrame>::Kind::needsInput);
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include "PlaybackCore/Foundation/FFmpegSupport.h"
 #include "PlaybackCore/Foundation/PlaybackError.h"
 
+#include <system_error>
+
 namespace orvanto {
 
 namespace {
@@ -36,22 +38,48 @@ double VideoDecoder::nominalFrameDuration(AVRational averageFrameRate, AVRationa
 
 VideoDecoder::VideoDecoder(AVStream* stream, int streamIndex, double startOffset,
                            bool preferHardware)
-    : framePool_(std::make_unique<DecoderFramePool>()), codec_(stream, streamIndex, preferHardware),
-      frame_(makeFrame()), startOffset_(startOffset),
+    : framePool_(std::make_unique<DecoderFramePool>()),
+      codec_(std::make_unique<CodecContext>(stream, streamIndex, preferHardware,
+                                            CodecContext::Options{},
+                                            CodecContext::Opening::deferred)),
+      frame_(makeFrame()), streamIndex_(streamIndex),
+      isHardwareAccelerated_(codec_->isHardwareAccelerated()), codecName_(codec_->codecName()),
+      startOffset_(startOffset),
       nominalFrameDuration_(nominalFrameDuration(stream->avg_frame_rate, stream->r_frame_rate)),
       sampleAspectRatio_(stream->codecpar->sample_aspect_ratio), timeBase_(stream->time_base) {
     if (!frame_) {
         throw PlaybackError::outOfMemory();
     }
-    framePool_->install(codec_.context());
+    framePool_->install(codec_->context());
     makeStartupDecoder(stream, streamIndex);
+    if (startup_) {
+        // The frame threads start while the helper decodes the first picture. Until the
+        // first send() nothing else touches the main decoder's context.
+        threadCount_ = codec_->context()->thread_count;
+        try {
+            opening_ = std::async(std::launch::async, [this] { openMainDecoder(); });
+            return;
+        } catch (const std::system_error&) {
+            // No thread to spare: open it here.
+        }
+    }
+    codec_->open();
+    threadCount_ = codec_->context()->thread_count;
+}
+
+VideoDecoder::~VideoDecoder() {
+    if (opening_.valid()) {
+        opening_.wait(); // the opening thread uses this decoder's members
+    }
 }
 
 void VideoDecoder::makeStartupDecoder(AVStream* stream, int streamIndex) {
-    const AVCodecContext* context = codec_.context();
-    if (codec_.isHardwareAccelerated() || context->thread_count <= 1 ||
-        !(context->active_thread_type & FF_THREAD_FRAME)) {
-        return; // the main decoder returns its first picture promptly by itself
+    // Only a frame-threaded software decoder is slow to give its first picture.
+    const AVCodecContext* context = codec_->context();
+    if (codec_->isHardwareAccelerated() || context->thread_count <= 1 || !context->codec ||
+        !(context->codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) ||
+        !(context->thread_type & FF_THREAD_FRAME)) {
+        return;
     }
     try {
         startup_ = std::make_unique<CodecContext>(stream, streamIndex, /*preferHardware=*/false,
@@ -62,8 +90,51 @@ void VideoDecoder::makeStartupDecoder(AVStream* stream, int streamIndex) {
     }
 }
 
+void VideoDecoder::openMainDecoder() {
+    try {
+        codec_->open();
+    } catch (...) {
+        // Usually no threads could be started: the helper showed the codec opens alone.
+        try {
+            replacement_ = std::make_unique<CodecContext>(codec_->stream(), streamIndex_,
+                                                          /*preferHardware=*/false,
+                                                          CodecContext::Options{{"threads", "1"}});
+            framePool_->install(replacement_->context());
+        } catch (...) {
+            openFailure_ = std::current_exception();
+        }
+    }
+}
+
+bool VideoDecoder::finishOpening() {
+    if (opening_.valid()) {
+        opening_.get();
+        if (replacement_) {
+            codec_ = std::move(replacement_);
+            threadCount_ = 1;
+        }
+    }
+    return !openFailure_;
+}
+
+CodecContext& VideoDecoder::codec() {
+    if (!finishOpening()) {
+        std::rethrow_exception(openFailure_);
+    }
+    return *codec_;
+}
+
 bool VideoDecoder::send(const AVPacket* packet) {
-    const int status = avcodec_send_packet(codec_.context(), packet);
+    const bool firstPacket = opening_.valid();
+    if (firstPacket && startup_ && !startupFed_) {
+        // The helper decodes its picture while the main decoder's threads are starting.
+        primeStartupDecoder(packet);
+    }
+    if (!finishOpening()) {
+        startup_.reset();
+        std::rethrow_exception(openFailure_); // each packet fails: the stream plays no picture
+    }
+    const int status = avcodec_send_packet(codec_->context(), packet);
     if (startup_ && !startupFed_) {
         if (status >= 0) {
             primeStartupDecoder(packet);
@@ -75,6 +146,9 @@ bool VideoDecoder::send(const AVPacket* packet) {
         return false;
     }
     if (status < 0) {
+        if (firstPacket) {
+            startup_.reset(); // its picture came from a packet the main decoder refused
+        }
         throw FFmpegError(status, "Decode video");
     }
     return true;
@@ -100,12 +174,17 @@ void VideoDecoder::sendEndOfStream() {
     if (startup_ && !startupFed_) {
         startup_.reset();
     }
+    if (!finishOpening()) {
+        return; // receive() reports the end
+    }
     // A decoder already at its end answers AVERROR_EOF; receive() reports the end either way.
-    avcodec_send_packet(codec_.context(), nullptr);
+    avcodec_send_packet(codec_->context(), nullptr);
 }
 
 void VideoDecoder::flush() {
-    avcodec_flush_buffers(codec_.context());
+    if (!opening_.valid() && !openFailure_) {
+        avcodec_flush_buffers(codec_->context()); // (still opening: it has had nothing yet)
+    }
     sentEndOfStream_ = false;
     // The prediction belongs to the frames before the seek: a frame without a timestamp
     // after it starts the timeline afresh instead of continuing the old one.
@@ -185,14 +264,21 @@ std::optional<DecodedVideoFrame> VideoDecoder::makePicture(AVFrame* frame) {
 }
 
 DecodeStep<DecodedVideoFrame> VideoDecoder::receive() {
+    if (opening_.valid()) {
+        return DecodeStep<DecodedVideoFrame>::needsInput(); // no packet has been sent yet
+    }
     if (startup_ && startupFed_) {
         if (std::optional<DecodedVideoFrame> picture = receiveStartupPicture()) {
             return DecodeStep<DecodedVideoFrame>::output(std::move(*picture));
         }
     }
+    if (openFailure_) {
+        return sentEndOfStream_ ? DecodeStep<DecodedVideoFrame>::endOfStream()
+                                : DecodeStep<DecodedVideoFrame>::needsInput();
+    }
     for (;;) {
         AVFrame* frame = frame_.get();
-        const int status = avcodec_receive_frame(codec_.context(), frame);
+        const int status = avcodec_receive_frame(codec_->context(), frame);
         if (status == AVErr::again) {
             return DecodeStep<DecodedVideoFrame>::needsInput();
         }

@@ -9,6 +9,8 @@
 // frame alone on a single-threaded helper and returns that picture at once. The main decoder
 // decodes the same packets; its copy of that picture is dropped, and isWarmingUp() tells the
 // caller that the next pictures will come only once the main decoder has caught up.
+// Opening the main decoder (starting its threads) takes tens of milliseconds too, so it
+// opens on a thread of its own while the helper decodes; the first call that needs it waits.
 //
 // Owning thread: the engine's queue (or the single task that owns it); not thread-safe.
 // The stream is borrowed from a Demuxer that must outlive the decoder.
@@ -21,8 +23,11 @@
 #include "PlaybackCore/Foundation/FFmpegPtr.h"
 
 #include <cstdint>
+#include <exception>
+#include <future>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace orvanto {
 
@@ -39,6 +44,7 @@ public:
     // available). `startOffset` is the container's start time in seconds, subtracted from
     // every timestamp. Throws what CodecContext throws, or PlaybackError outOfMemory.
     VideoDecoder(AVStream* stream, int streamIndex, double startOffset, bool preferHardware);
+    ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
 
@@ -63,10 +69,14 @@ public:
     // with playback.
     bool isWarmingUp() const { return warmingUp_; }
 
-    CodecContext& codec() { return codec_; }
-    const CodecContext& codec() const { return codec_; }
-    int streamIndex() const { return codec_.streamIndex(); }
-    bool isHardwareAccelerated() const { return codec_.isHardwareAccelerated(); }
+    // The main decoder, once it is open (waits for it; throws FFmpegError "Open decoder"
+    // when it could not be opened even single-threaded).
+    CodecContext& codec();
+    int streamIndex() const { return streamIndex_; }
+    bool isHardwareAccelerated() const { return isHardwareAccelerated_; }
+    const std::string& codecName() const { return codecName_; }
+    // Decoder threads of the main decoder.
+    int threadCount() const { return threadCount_; }
     double startOffset() const { return startOffset_; }
     // Seconds per frame for frames that carry no duration.
     double nominalFrameDuration() const { return nominalFrameDuration_; }
@@ -96,6 +106,12 @@ private:
     // Time, duration and picture of a decoded frame; none when it gives no picture.
     std::optional<DecodedVideoFrame> makePicture(AVFrame* frame);
     void makeStartupDecoder(AVStream* stream, int streamIndex);
+    // Runs on the opening thread: opens the main decoder, or a single-threaded replacement
+    // when its threads cannot be started.
+    void openMainDecoder();
+    // Waits for the opening thread (once) and takes its result; false when no main decoder
+    // could be opened.
+    bool finishOpening();
     // Gives the start-up helper its one packet (the first one the main decoder accepted).
     void primeStartupDecoder(const AVPacket* packet);
     // The start-up picture, once; the helper is dropped whatever it answers.
@@ -106,7 +122,12 @@ private:
     // Declared before the codec contexts: their threads allocate through the pool until the
     // contexts are freed.
     std::unique_ptr<DecoderFramePool> framePool_;
-    CodecContext codec_;
+    std::unique_ptr<CodecContext> codec_;
+    // While the main decoder opens in the background: the opening thread's result, read
+    // only after the engine's side has waited for it.
+    std::future<void> opening_;
+    std::unique_ptr<CodecContext> replacement_;
+    std::exception_ptr openFailure_;
     // Single-threaded helper for the first picture; absent when the main decoder is not
     // frame-threaded, and dropped after its one picture.
     std::unique_ptr<CodecContext> startup_;
@@ -116,6 +137,10 @@ private:
     std::int64_t startupTimestamp_ = 0; // its best-effort timestamp (may be avNoPTS)
     bool warmingUp_ = false;
     AVFramePtr frame_;
+    int streamIndex_;
+    bool isHardwareAccelerated_;
+    std::string codecName_;
+    int threadCount_ = 1;
     double startOffset_;
     double nominalFrameDuration_;
     AVRational sampleAspectRatio_;

@@ -18,13 +18,12 @@ using namespace EnginePolicy;
 
 void EngineCore::fillStaticStats() {
     if (video) {
-        const CodecContext& codec = video->codec();
-        stats.isHardwareDecoding = codec.isHardwareAccelerated();
-        std::string how =
-            codec.isHardwareAccelerated()
-                ? std::string("VA-API (hardware)")
-                : "software, " + std::to_string(codec.context()->thread_count) + " threads";
-        stats.videoDecoder = codec.codecName() + " · " + how;
+        // From what the decoder recorded: its main context may still be opening.
+        stats.isHardwareDecoding = video->isHardwareAccelerated();
+        std::string how = video->isHardwareAccelerated()
+                              ? std::string("VA-API (hardware)")
+                              : "software, " + std::to_string(video->threadCount()) + " threads";
+        stats.videoDecoder = video->codecName() + " · " + how;
     }
     if (audio) {
         const CodecContext& codec = audio->codec();

@@ -66,8 +66,8 @@ int CodecContext::activeProcessorCount() {
 }
 
 CodecContext::CodecContext(AVStream* stream, int streamIndex, bool preferHardware,
-                           const Options& options)
-    : stream_(stream), streamIndex_(streamIndex) {
+                           const Options& options, Opening opening)
+    : stream_(stream), streamIndex_(streamIndex), options_(options) {
     if (!stream || !stream->codecpar) {
         throw PlaybackError::noPlayableStreams("stream " + std::to_string(streamIndex));
     }
@@ -92,24 +92,28 @@ CodecContext::CodecContext(AVStream* stream, int streamIndex, bool preferHardwar
     } else {
         context->thread_count = softwareThreadCount(activeProcessorCount());
     }
+    codecName_ = codec->name && *codec->name ? codec->name : "unknown";
 
+    context_ = std::move(context);
+    if (opening == Opening::now) {
+        open();
+    }
+}
+
+void CodecContext::open() {
+    if (isOpen_) {
+        return;
+    }
     AVDictionary* dictionary = nullptr;
-    for (const auto& [key, value] : options) {
+    for (const auto& [key, value] : options_) {
         av_dict_set(&dictionary, key.c_str(), value.c_str(), 0);
     }
-    status = avcodec_open2(context.get(), codec, &dictionary);
+    const int status = avcodec_open2(context_.get(), context_->codec, &dictionary);
     av_dict_free(&dictionary);
     if (status < 0) {
         throw FFmpegError(status, "Open decoder");
     }
-    context_ = std::move(context);
-}
-
-std::string CodecContext::codecName() const {
-    if (context_ && context_->codec && context_->codec->name && *context_->codec->name) {
-        return context_->codec->name;
-    }
-    return "unknown";
+    isOpen_ = true;
 }
 
 } // namespace orvanto
