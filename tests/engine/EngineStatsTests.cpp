@@ -162,6 +162,20 @@ TEST(EngineStats, DamagedAndCutFilesPlayToTheirEnd) {
     }
 }
 
+// A cut file whose container lost its start time while its packets are stamped an hour in
+// plays what is there and ends, instead of waiting an hour for the clock to reach them.
+TEST(EngineStats, CutFileWithoutStartTimePlaysFromItsFirstPacket) {
+    TempDir dir;
+    const auto cut = orvanto::test::makeCutFileWithoutStartTime(dir / "hour offset.mkv");
+    EngineHarness h;
+    const OpenedMedia opened = await(h.engine().open(MediaUrl::fromPath(cut), 0, true));
+    EXPECT_TRUE(opened.videoStream.has_value());
+    ASSERT_TRUE(h.pumpUntil(ended, 2000, 0.004)); // eight seconds on the fake clock
+    const auto last = h.lastSnapshot();
+    EXPECT_GE(last.stats.framesDecoded, 1);
+    EXPECT_LT(last.time, 5.0);
+}
+
 // A copy of a fixture with about one byte in 500 after the first 4 KB replaced, from a fixed
 // random sequence.
 std::filesystem::path corruptedCopy(const TempDir& dir, const std::string& name, unsigned seed) {

@@ -153,6 +153,50 @@ TEST_F(DemuxerTest, ActiveStreamsAndSeeking) {
     EXPECT_EQ(Demuxer::seekTimestamp(0.0000005, 0), 1); // halves round away from zero
 }
 
+// A damaged file that lost its container start time: the first packet's time becomes the
+// start, and the packets read to find it are delivered first. A file with a start time is
+// left alone.
+TEST_F(DemuxerTest, FirstPacketTimeIsTheStartWhenTheContainerStatesNone) {
+    const auto whole = *dir_ / "hour offset.mkv";
+    const auto cut = orvanto::test::makeCutFileWithoutStartTime(whole);
+
+    Demuxer plain(MediaUrl::fromPath(whole), std::make_shared<InterruptFlag>());
+    plain.adoptStartTime();
+    EXPECT_NEAR(plain.startTime(), 3600.0, 0.05); // the container's own
+
+    Demuxer damaged(MediaUrl::fromPath(cut), std::make_shared<InterruptFlag>());
+    ASSERT_EQ(damaged.context()->start_time, avNoPTS) << "the cut file should state no start";
+    EXPECT_EQ(damaged.startTime(), 0.0);
+    damaged.adoptStartTime();
+    EXPECT_NEAR(damaged.startTime(), 3600.0, 0.05);
+
+    // Delivered in the order a fresh reader sees them.
+    Demuxer fresh(MediaUrl::fromPath(cut), std::make_shared<InterruptFlag>());
+    AVPacketPtr mine = makePacket();
+    AVPacketPtr theirs = makePacket();
+    int packets = 0;
+    for (;;) {
+        const int status = damaged.readPacket(mine.get());
+        ASSERT_EQ(status < 0, av_read_frame(fresh.context(), theirs.get()) < 0);
+        if (status < 0) {
+            break;
+        }
+        EXPECT_EQ(mine->stream_index, theirs->stream_index);
+        EXPECT_EQ(mine->pts, theirs->pts);
+        EXPECT_EQ(mine->size, theirs->size);
+        av_packet_unref(mine.get());
+        av_packet_unref(theirs.get());
+        ++packets;
+    }
+    EXPECT_GT(packets, 0);
+
+    // Kept packets of streams discarded since are skipped.
+    Demuxer again(MediaUrl::fromPath(cut), std::make_shared<InterruptFlag>());
+    again.adoptStartTime();
+    again.setActiveStreams({});
+    EXPECT_LT(again.readPacket(mine.get()), 0);
+}
+
 TEST_F(DemuxerTest, DecoderOpensInSoftwareWhenHardwareIsUnavailable) {
     Demuxer demuxer(MediaUrl::fromPath(video_), std::make_shared<InterruptFlag>());
     auto* stream = demuxer.context()->streams[0];

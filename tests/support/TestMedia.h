@@ -59,4 +59,20 @@ inline std::filesystem::path makeSmallVideo(const std::filesystem::path& out) {
                           "-f lavfi -i sine=duration=1 -c:v libx264 -c:a aac -shortest");
 }
 
+// A two-second H.264 + AAC Matroska file whose timestamps start at one hour, cut after its
+// first 6000 bytes: the container then states no start time while the packets that are
+// left are stamped 3600 s. Returns the cut copy; the whole file is `out`.
+inline std::filesystem::path makeCutFileWithoutStartTime(const std::filesystem::path& out) {
+    makeMedia(out, "-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 "
+                   "-f lavfi -i sine=frequency=440:duration=2:sample_rate=48000 "
+                   "-c:v libx264 -c:a aac -output_ts_offset 3600");
+    std::filesystem::path cut = out;
+    cut.replace_filename("cut-" + out.filename().string());
+    std::error_code ignored;
+    std::filesystem::copy_file(out, cut, std::filesystem::copy_options::overwrite_existing,
+                               ignored);
+    std::filesystem::resize_file(cut, 6000, ignored);
+    return cut;
+}
+
 } // namespace orvanto::test

@@ -88,6 +88,7 @@ OpenedMedia EngineCore::openStreams(const MediaUrl& url, double startAt, bool au
     auto opened = std::make_unique<Demuxer>(url, interrupt);
     MediaInfo probed = MediaProbe::info(*opened);
     AVFormatContext* context = opened->context();
+    opened->adoptStartTime();
     const double startOffset = opened->startTime();
     std::vector<std::string> warnings;
 

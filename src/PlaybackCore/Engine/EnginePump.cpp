@@ -102,7 +102,7 @@ void EngineCore::readNextPacket() {
         return;
     }
     AVPacket* packet = readPacket->pointer();
-    const int status = av_read_frame(demuxer->context(), packet);
+    const int status = demuxer->readPacket(packet);
     if (status == AVErr::again) {
         return;
     }

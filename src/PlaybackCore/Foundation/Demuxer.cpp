@@ -55,8 +55,41 @@ Demuxer::Demuxer(MediaUrl url, std::shared_ptr<InterruptFlag> interrupt)
 }
 
 double Demuxer::startTime() const {
-    auto start = context_->start_time;
-    return start == avNoPTS ? 0.0 : static_cast<double>(start) / avTimeBase;
+    const std::int64_t start =
+        context_->start_time == avNoPTS ? adoptedStart_ : context_->start_time;
+    return static_cast<double>(start) / avTimeBase;
+}
+
+void Demuxer::adoptStartTime(int packetLimit) {
+    if (context_->start_time != avNoPTS || !keptPackets_.empty()) {
+        return;
+    }
+    for (int i = 0; i < packetLimit; ++i) {
+        AVPacketPtr packet = makePacket();
+        if (!packet || av_read_frame(context_.get(), packet.get()) < 0) {
+            return; // the end, or a failure that reading will meet again
+        }
+        const AVStream* stream = context_->streams[packet->stream_index];
+        const std::int64_t stamp = packet->pts != avNoPTS ? packet->pts : packet->dts;
+        const bool coverArt = stream->disposition & AV_DISPOSITION_ATTACHED_PIC;
+        keptPackets_.push_back(std::move(packet));
+        if (stamp != avNoPTS && !coverArt) {
+            adoptedStart_ = av_rescale_q(stamp, stream->time_base, AVRational{1, AV_TIME_BASE});
+            return;
+        }
+    }
+}
+
+int Demuxer::readPacket(AVPacket* packet) {
+    while (!keptPackets_.empty()) {
+        AVPacketPtr kept = std::move(keptPackets_.front());
+        keptPackets_.pop_front();
+        if (context_->streams[kept->stream_index]->discard < AVDISCARD_ALL) {
+            av_packet_move_ref(packet, kept.get());
+            return 0;
+        }
+    }
+    return av_read_frame(context_.get(), packet);
 }
 
 void Demuxer::setActiveStreams(const std::set<int>& indices) {
@@ -74,7 +107,10 @@ std::int64_t Demuxer::seekTimestamp(double seconds, std::int64_t containerStartT
 }
 
 void Demuxer::seek(double seconds) {
-    std::int64_t target = seekTimestamp(seconds, context_->start_time);
+    keptPackets_.clear();
+    const std::int64_t start =
+        context_->start_time == avNoPTS ? adoptedStart_ : context_->start_time;
+    std::int64_t target = seekTimestamp(seconds, start);
     int status = avformat_seek_file(context_.get(), -1, INT64_MIN, target, target, 0);
     if (status < 0) {
         throw FFmpegError(status, "Seek");
