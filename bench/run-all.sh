@@ -9,7 +9,7 @@
 #   sync     bench/playback/sync.sh: A/V offset over 10 minutes at 1× and 2 at 0.5×, 2×, 4×
 #
 # BENCH_ONLY=LIST (comma-separated part names) runs only those parts; BENCH_QUICK=1 shortens
-# the A/V runs (1 minute instead of 10). The whole set takes about 25 minutes, most of it
+# the A/V runs (1 minute instead of 10). The whole set takes about 40 minutes, most of it
 # real-time playback. Exit status 1 when a verdict failed or a benchmark could not run.
 set -uo pipefail
 BUILD=$(cd "${1:?usage: run-all.sh BUILD}" && pwd) || exit 2

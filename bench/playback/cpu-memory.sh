@@ -5,16 +5,18 @@
 #
 #   ffmpeg -threads N -re -i F -pix_fmt nv12|p010le -af aformat=sample_fmts=flt:channel_layouts=stereo -f null -
 #
-# with N the player's decoder thread count. Both run back to back under orvanto-measure.
+# with N the player's decoder thread count. Both run under orvanto-measure, taking turns
+# CPU_RUNS times (default 3); the medians are compared.
 # Limits: player CPU ≤ 1.10 × FFmpeg's; peak memory ≤ FFmpeg's + 100 MB (1080p) or + 350 MB
 # (4K 10-bit); no late-dropped frames at 1× for 1080p30 on 2 cores (run this script under
 # `taskset -c 0,1`; on more cores the figure is reported). Also reports late drops for 4K
-# at 2×. Takes about 3 minutes (real time).
+# at 2×. Takes about 8 minutes (real time) with three turns.
 set -uo pipefail
 BUILD=${1:?usage: cpu-memory.sh BUILD}
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 THREADS=$(decoder_threads)
+RUNS=${CPU_RUNS:-3}
 TAG="[$CORES cores]"
 SCRATCH=$BENCH_HOME/runs
 mkdir -p "$SCRATCH"
@@ -31,36 +33,47 @@ player_run() {
     fi
 }
 
+ffmpeg_run() { # NAME FILE PIXFMT
+    if ! "$MEASURE" ffmpeg -hide_banner -nostdin -loglevel error -threads "$THREADS" -re \
+        -i "$2" -pix_fmt "$3" -af aformat=sample_fmts=flt:channel_layouts=stereo \
+        -f null - 2>"$SCRATCH/$1-ffmpeg.err"; then
+        echo "FAIL  $1 $TAG: ffmpeg baseline failed: $(tail -n 3 "$SCRATCH/$1-ffmpeg.err")"
+        return 1
+    fi
+}
+
+# The CPU time of one run on a shared virtual machine varies by up to ±10 % from run to run,
+# so the two programs take turns RUNS times and their medians are compared.
 compare() { # NAME FILE PIXFMT MEMORY_ALLOWANCE_MB
     local name=$1 file=$2 pixfmt=$3 allowance=$4
-    echo "== $name: ffmpeg baseline, then orvanto-play, 1×, $THREADS decoder threads $TAG"
-    if ! "$MEASURE" ffmpeg -hide_banner -nostdin -loglevel error -threads "$THREADS" -re \
-        -i "$file" -pix_fmt "$pixfmt" -af aformat=sample_fmts=flt:channel_layouts=stereo \
-        -f null - 2>"$SCRATCH/$name-ffmpeg.err"; then
-        echo "FAIL  $name $TAG: ffmpeg baseline failed: $(tail -n 3 "$SCRATCH/$name-ffmpeg.err")"
-        return
-    fi
-    player_run "$name" 1 "$file" || return
+    echo "== $name: ffmpeg baseline and orvanto-play in turn, $RUNS times, 1×, $THREADS decoder threads $TAG"
+    local -a ff_cpus=() ff_rsss=() cpus=() rsss=() lates=()
+    local i
+    for ((i = 1; i <= RUNS; i++)); do
+        ffmpeg_run "$name" "$file" "$pixfmt" || return
+        player_run "$name" 1 "$file" || return
+        ff_cpus+=("$(measure_field cpu_s "$SCRATCH/$name-ffmpeg.err")")
+        ff_rsss+=("$(measure_field peak_rss_mb "$SCRATCH/$name-ffmpeg.err")")
+        cpus+=("$(measure_field cpu_s "$SCRATCH/$name.err")")
+        rsss+=("$(measure_field peak_rss_mb "$SCRATCH/$name.err")")
+        lates+=("$(json_field frames_dropped_late <"$SCRATCH/$name.json")")
+        echo "   run $i: ffmpeg cpu ${ff_cpus[-1]} s, peak ${ff_rsss[-1]} MB; orvanto-play cpu ${cpus[-1]} s, peak ${rsss[-1]} MB, summary $(cat "$SCRATCH/$name.json")"
+    done
 
-    local ff_cpu ff_rss ours_cpu ours_rss late media
-    ff_cpu=$(measure_field cpu_s "$SCRATCH/$name-ffmpeg.err")
-    ff_rss=$(measure_field peak_rss_mb "$SCRATCH/$name-ffmpeg.err")
-    ours_cpu=$(measure_field cpu_s "$SCRATCH/$name.err")
-    ours_rss=$(measure_field peak_rss_mb "$SCRATCH/$name.err")
-    late=$(json_field frames_dropped_late <"$SCRATCH/$name.json")
-    media=$(json_field media_seconds <"$SCRATCH/$name.json")
-    echo "   ffmpeg:       cpu ${ff_cpu} s, peak ${ff_rss} MB"
-    echo "   orvanto-play: cpu ${ours_cpu} s, peak ${ours_rss} MB, ${media} media s, summary $(cat "$SCRATCH/$name.json")"
-
-    local ratio
+    local ff_cpu ff_rss ours_cpu ours_rss late ratio
+    ff_cpu=$(median "${ff_cpus[@]}")
+    ff_rss=$(median "${ff_rsss[@]}")
+    ours_cpu=$(median "${cpus[@]}")
+    ours_rss=$(median "${rsss[@]}")
+    late=$(printf '%s\n' "${lates[@]}" | sort -g | tail -n 1) # the worst run
     ratio=$(calc "$ours_cpu / $ff_cpu")
-    verdict "$(calc "$ratio <= 1.10")" "CPU $name 1× $TAG" "${ratio}× FFmpeg (${ours_cpu} s vs ${ff_cpu} s)" "limit 1.10×"
+    verdict "$(calc "$ratio <= 1.10")" "CPU $name 1× $TAG" "${ratio}× FFmpeg (medians ${ours_cpu} s vs ${ff_cpu} s)" "limit 1.10×"
     verdict "$(calc "$ours_rss <= $ff_rss + $allowance")" "peak memory $name $TAG" \
-        "${ours_rss} MB, FFmpeg ${ff_rss} MB + $(calc "$ours_rss - $ff_rss") MB" "limit FFmpeg + ${allowance} MB"
+        "${ours_rss} MB, FFmpeg ${ff_rss} MB + $(calc "$ours_rss - $ff_rss") MB (medians)" "limit FFmpeg + ${allowance} MB"
     if [[ $name == h264-1080p30 && $CORES -le 2 ]]; then
-        verdict "$(calc "$late == 0")" "late-dropped frames $name 1× $TAG" "$late" "limit 0"
+        verdict "$(calc "$late == 0")" "late-dropped frames $name 1× $TAG" "$late (worst of $RUNS)" "limit 0"
     else
-        info "late-dropped frames $name 1× $TAG" "$late"
+        info "late-dropped frames $name 1× $TAG" "$late (worst of $RUNS)"
     fi
 }
 

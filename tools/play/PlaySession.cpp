@@ -43,9 +43,9 @@ constexpr auto kSeekTargetTimeout = 5s;
 constexpr auto kSeekSettle = 300ms;
 // Poll interval while waiting for a short step (preroll, a seek's picture).
 constexpr auto kPoll = 2ms;
-// Poll interval while playing: --seconds stops within this much wall time, and the tool's
-// own wake-ups stay far below what the CPU figures could resolve.
-constexpr auto kPlayPoll = 10ms;
+// Poll interval while playing, shortened to end a --seconds run on time. Every wake-up is
+// CPU time the player's figures are charged with, so the tool wakes rarely.
+constexpr auto kPlayPoll = 50ms;
 
 std::int64_t steadyNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -360,10 +360,17 @@ void Session::play() {
                               lastSnapshot_->phase.is(PlaybackPhase::Kind::failed))) {
             return;
         }
-        if (options_.seconds && clock() - segmentStart_ >= *options_.seconds) {
-            return;
+        Clock::duration pause = kPlayPoll;
+        if (options_.seconds) {
+            const double left = *options_.seconds - (clock() - segmentStart_);
+            if (left <= 0) {
+                return;
+            }
+            // Media seconds left, in wall time at the playing rate (at least a millisecond).
+            const auto wall = std::chrono::duration<double>(std::max(left / options_.rate, 0.001));
+            pause = std::min(pause, std::chrono::duration_cast<Clock::duration>(wall));
         }
-        std::this_thread::sleep_for(kPlayPoll);
+        std::this_thread::sleep_for(pause);
     }
 }
 
