@@ -6,7 +6,7 @@
 #   ffmpeg -threads N -re -i F -pix_fmt nv12|p010le -af aformat=sample_fmts=flt:channel_layouts=stereo -f null -
 #
 # with N the player's decoder thread count. Both run under orvanto-measure, taking turns
-# CPU_RUNS times (default 3); the medians are compared.
+# CPU_RUNS times (default 3); the verdict is the median of the turns' CPU ratios.
 # Limits: player CPU ≤ 1.10 × FFmpeg's; peak memory ≤ FFmpeg's + 100 MB (1080p) or + 350 MB
 # (4K 10-bit); no late-dropped frames at 1× for 1080p30 on 2 cores (run this script under
 # `taskset -c 0,1`; on more cores the figure is reported). Also reports late drops for 4K
@@ -43,11 +43,12 @@ ffmpeg_run() { # NAME FILE PIXFMT
 }
 
 # The CPU time of one run on a shared virtual machine varies by up to ±10 % from run to run,
-# so the two programs take turns RUNS times and their medians are compared.
+# and the machine's pace drifts over minutes, so the two programs take turns RUNS times and
+# the verdict is the median of the turns' ratios (each ratio from runs made back to back).
 compare() { # NAME FILE PIXFMT MEMORY_ALLOWANCE_MB
     local name=$1 file=$2 pixfmt=$3 allowance=$4
     echo "== $name: ffmpeg baseline and orvanto-play in turn, $RUNS times, 1×, $THREADS decoder threads $TAG"
-    local -a ff_cpus=() ff_rsss=() cpus=() rsss=() lates=()
+    local -a ff_cpus=() ff_rsss=() cpus=() rsss=() lates=() ratios=()
     local i
     for ((i = 1; i <= RUNS; i++)); do
         ffmpeg_run "$name" "$file" "$pixfmt" || return
@@ -57,7 +58,8 @@ compare() { # NAME FILE PIXFMT MEMORY_ALLOWANCE_MB
         cpus+=("$(measure_field cpu_s "$SCRATCH/$name.err")")
         rsss+=("$(measure_field peak_rss_mb "$SCRATCH/$name.err")")
         lates+=("$(json_field frames_dropped_late <"$SCRATCH/$name.json")")
-        echo "   run $i: ffmpeg cpu ${ff_cpus[-1]} s, peak ${ff_rsss[-1]} MB; orvanto-play cpu ${cpus[-1]} s, peak ${rsss[-1]} MB, summary $(cat "$SCRATCH/$name.json")"
+        ratios+=("$(calc "${cpus[-1]} / ${ff_cpus[-1]}")")
+        echo "   run $i: ffmpeg cpu ${ff_cpus[-1]} s, peak ${ff_rsss[-1]} MB; orvanto-play cpu ${cpus[-1]} s (${ratios[-1]}×), peak ${rsss[-1]} MB, summary $(cat "$SCRATCH/$name.json")"
     done
 
     local ff_cpu ff_rss ours_cpu ours_rss late ratio
@@ -66,8 +68,9 @@ compare() { # NAME FILE PIXFMT MEMORY_ALLOWANCE_MB
     ours_cpu=$(median "${cpus[@]}")
     ours_rss=$(median "${rsss[@]}")
     late=$(printf '%s\n' "${lates[@]}" | sort -g | tail -n 1) # the worst run
-    ratio=$(calc "$ours_cpu / $ff_cpu")
-    verdict "$(calc "$ratio <= 1.10")" "CPU $name 1× $TAG" "${ratio}× FFmpeg (medians ${ours_cpu} s vs ${ff_cpu} s)" "limit 1.10×"
+    ratio=$(median "${ratios[@]}")
+    verdict "$(calc "$ratio <= 1.10")" "CPU $name 1× $TAG" \
+        "${ratio}× FFmpeg (median of ${ratios[*]}; median times ${ours_cpu} s vs ${ff_cpu} s)" "limit 1.10×"
     verdict "$(calc "$ours_rss <= $ff_rss + $allowance")" "peak memory $name $TAG" \
         "${ours_rss} MB, FFmpeg ${ff_rss} MB + $(calc "$ours_rss - $ff_rss") MB (medians)" "limit FFmpeg + ${allowance} MB"
     if [[ $name == h264-1080p30 && $CORES -le 2 ]]; then
