@@ -7,7 +7,7 @@
 // of each counts. Also prints how often this program's own code called operator new per
 // picture and per sound buffer once decoding has warmed up.
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include "PlaybackCore/Decode/AudioDecoder.h"
 #include "PlaybackCore/Decode/VideoDecoder.h"
@@ -75,16 +75,16 @@ struct OursResult {
 // Runs `call`, adding the operator-new calls it made to `counter` when `counted`.
 template <typename Call>
 auto counting(bool counted, std::int64_t& counter, Call&& call) {
-    const std::int64_t before = allocationCount();
-    setAllocationCounting(counted);
+    const std::int64_t before = test::countedAllocations();
+    test::setAllocationCounting(counted);
     struct Stop {
         bool counted;
         std::int64_t& counter;
         std::int64_t before;
         ~Stop() {
-            setAllocationCounting(false);
+            test::setAllocationCounting(false);
             if (counted)
-                counter += allocationCount() - before;
+                counter += test::countedAllocations() - before;
         }
     } stop{counted, counter, before};
     return call();

@@ -1,4 +1,4 @@
-#include "platform/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "platform/DiskAudio.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "MediaPlatform/MediaSamples.h"
 #include "MediaPlatform/PageMemory.h"
 #include "MediaPlatform/PixelBufferPool.h"
-#include "platform/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

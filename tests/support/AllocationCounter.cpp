@@ -1,13 +1,19 @@
-#include "platform/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
 thread_local std::size_t allocationCount = 0;
+std::atomic<bool> counting{false};
+std::atomic<std::int64_t> counted{0};
 
 void* allocate(std::size_t size, std::size_t alignment) {
     ++allocationCount;
+    if (counting.load(std::memory_order_relaxed)) {
+        counted.fetch_add(1, std::memory_order_relaxed);
+    }
     if (size == 0) {
         size = 1;
     }
@@ -21,6 +27,14 @@ void* allocate(std::size_t size, std::size_t alignment) {
 
 std::size_t orvanto::test::allocationsOnThisThread() {
     return allocationCount;
+}
+
+void orvanto::test::setAllocationCounting(bool on) {
+    counting.store(on, std::memory_order_relaxed);
+}
+
+std::int64_t orvanto::test::countedAllocations() {
+    return counted.load(std::memory_order_relaxed);
 }
 
 void* operator new(std::size_t size) {
