@@ -1,5 +1,6 @@
 #include "PlaybackCore/Decode/AudioDecoder.h"
 
+#include "PlaybackCore/Decode/FrameTime.h"
 #include "PlaybackCore/Foundation/FFmpegSupport.h"
 #include "PlaybackCore/Foundation/PlaybackError.h"
 
@@ -14,11 +15,6 @@ extern "C" {
 namespace orvanto {
 
 namespace {
-
-// Seconds per tick of `timeBase`; 0 for a zero denominator.
-double secondsPerTick(AVRational timeBase) {
-    return timeBase.den == 0 ? 0.0 : static_cast<double>(timeBase.num) / timeBase.den;
-}
 
 // Releases an AVChannelLayout's allocation (custom-order layouts) on every path.
 struct ChannelLayoutGuard {
@@ -171,13 +167,7 @@ std::optional<DecodedAudio> AudioDecoder::convert(const AVFrame* frame) {
     sample.samples.resize(static_cast<std::size_t>(produced) * AudioSample::kChannels);
 
     const int rate = frame->sample_rate;
-    double time = 0;
-    if (frame->best_effort_timestamp != avNoPTS) {
-        time = static_cast<double>(frame->best_effort_timestamp) * secondsPerTick(timeBase_) -
-               startOffset_;
-    } else if (nextTime_) {
-        time = *nextTime_;
-    }
+    const double time = frameStartTime(*frame, timeBase_, startOffset_, nextTime_);
     const double duration = static_cast<double>(produced) / rate;
     nextTime_ = time + duration;
 

@@ -1,6 +1,7 @@
 #include "PlaybackCore/Decode/VideoDecoder.h"
 
 #include "PlaybackCore/Decode/ColorTagging.h"
+#include "PlaybackCore/Decode/FrameTime.h"
 #include "PlaybackCore/Foundation/FFmpegCompat.h"
 #include "PlaybackCore/Foundation/FFmpegSupport.h"
 #include "PlaybackCore/Foundation/PlaybackError.h"
@@ -13,10 +14,6 @@ namespace {
 
 // Used when a stream states no usable frame rate.
 constexpr double kFallbackFrameDuration = 1.0 / 30.0;
-
-double secondsPerTick(AVRational timeBase) {
-    return timeBase.den == 0 ? 0.0 : static_cast<double>(timeBase.num) / timeBase.den;
-}
 
 // Unreferences the decoder's frame when a receive step leaves, whichever way.
 struct FrameRelease {
@@ -242,13 +239,7 @@ std::optional<DecodedVideoFrame> VideoDecoder::makePicture(AVFrame* frame) {
     const std::int64_t ticks = compat::frameDuration(frame);
     const double duration =
         ticks >= 1 ? static_cast<double>(ticks) * secondsPerTick(timeBase_) : nominalFrameDuration_;
-    double time = 0;
-    if (frame->best_effort_timestamp != avNoPTS) {
-        time = static_cast<double>(frame->best_effort_timestamp) * secondsPerTick(timeBase_) -
-               startOffset_;
-    } else if (nextTime_) {
-        time = *nextTime_;
-    }
+    const double time = frameStartTime(*frame, timeBase_, startOffset_, nextTime_);
     // Advanced before the picture is made, so a skipped frame still moves the prediction.
     nextTime_ = time + duration;
 

@@ -80,4 +80,9 @@ inline const int eof = AVERROR_EOF;
 inline constexpr std::int64_t avNoPTS = AV_NOPTS_VALUE;
 inline constexpr std::int64_t avTimeBase = AV_TIME_BASE;
 
+// Seconds per tick of `timeBase`; 0 for a zero denominator (a time base never stated).
+inline double secondsPerTick(AVRational timeBase) {
+    return timeBase.den == 0 ? 0.0 : static_cast<double>(timeBase.num) / timeBase.den;
+}
+
 } // namespace orvanto

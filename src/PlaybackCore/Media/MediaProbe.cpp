@@ -68,9 +68,7 @@ AudioDetails audioDetails(const AVCodecParameters* parameters) {
 }
 
 Chapter chapterAt(const AVChapter* chapter, int position, double containerStart) {
-    double timeBase = chapter->time_base.den == 0
-                          ? 0.0
-                          : static_cast<double>(chapter->time_base.num) / chapter->time_base.den;
+    const double timeBase = secondsPerTick(chapter->time_base);
     Chapter result;
     result.id = position;
     result.start = std::max(0.0, timeBase * static_cast<double>(chapter->start) - containerStart);

@@ -62,8 +62,7 @@ SubtitleDecodeResult SubtitleDecoder::decode(const AVPacket* packet) {
         return {};
     }
 
-    const AVRational timeBase = codec_->stream()->time_base;
-    const double tb = timeBase.den == 0 ? 0 : static_cast<double>(timeBase.num) / timeBase.den;
+    const double tb = secondsPerTick(codec_->stream()->time_base);
     const double base = tb * static_cast<double>(packet->pts) - startOffset_;
     const double start = base + subtitle.start_display_time / 1000.0;
     double end;
