@@ -39,9 +39,7 @@ VideoDecoder::VideoDecoder(AVStream* stream, int streamIndex, double startOffset
       codec_(std::make_unique<CodecContext>(stream, streamIndex, preferHardware,
                                             CodecContext::Options{},
                                             CodecContext::Opening::deferred)),
-      frame_(makeFrame()), streamIndex_(streamIndex),
-      isHardwareAccelerated_(codec_->isHardwareAccelerated()), codecName_(codec_->codecName()),
-      startOffset_(startOffset),
+      frame_(makeFrame()), startOffset_(startOffset),
       nominalFrameDuration_(nominalFrameDuration(stream->avg_frame_rate, stream->r_frame_rate)),
       sampleAspectRatio_(stream->codecpar->sample_aspect_ratio), timeBase_(stream->time_base) {
     if (!frame_) {
@@ -93,7 +91,7 @@ void VideoDecoder::openMainDecoder() {
     } catch (...) {
         // Usually no threads could be started: the helper showed the codec opens alone.
         try {
-            replacement_ = std::make_unique<CodecContext>(codec_->stream(), streamIndex_,
+            replacement_ = std::make_unique<CodecContext>(codec_->stream(), codec_->streamIndex(),
                                                           /*preferHardware=*/false,
                                                           CodecContext::Options{{"threads", "1"}});
             framePool_->install(replacement_->context());

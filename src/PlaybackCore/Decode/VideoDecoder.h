@@ -72,9 +72,10 @@ public:
     // The main decoder, once it is open (waits for it; throws FFmpegError "Open decoder"
     // when it could not be opened even single-threaded).
     CodecContext& codec();
-    int streamIndex() const { return streamIndex_; }
-    bool isHardwareAccelerated() const { return isHardwareAccelerated_; }
-    const std::string& codecName() const { return codecName_; }
+    // Fixed when the decoder is made: safe to ask while the main decoder opens.
+    int streamIndex() const { return codec_->streamIndex(); }
+    bool isHardwareAccelerated() const { return codec_->isHardwareAccelerated(); }
+    const std::string& codecName() const { return codec_->codecName(); }
     // Decoder threads of the main decoder.
     int threadCount() const { return threadCount_; }
     double startOffset() const { return startOffset_; }
@@ -137,9 +138,6 @@ private:
     std::int64_t startupTimestamp_ = 0; // its best-effort timestamp (may be avNoPTS)
     bool warmingUp_ = false;
     AVFramePtr frame_;
-    int streamIndex_;
-    bool isHardwareAccelerated_;
-    std::string codecName_;
     int threadCount_ = 1;
     double startOffset_;
     double nominalFrameDuration_;

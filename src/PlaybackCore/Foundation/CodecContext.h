@@ -29,7 +29,6 @@ public:
     // on another thread provided nothing else touches the context meanwhile. Throws
     // FFmpegError "Open decoder".
     void open();
-    bool isOpen() const { return isOpen_; }
     CodecContext(const CodecContext&) = delete;
     CodecContext& operator=(const CodecContext&) = delete;
 

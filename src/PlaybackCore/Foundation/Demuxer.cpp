@@ -54,10 +54,12 @@ Demuxer::Demuxer(MediaUrl url, std::shared_ptr<InterruptFlag> interrupt)
     context_ = std::move(context);
 }
 
+std::int64_t Demuxer::startMicroseconds() const {
+    return context_->start_time == avNoPTS ? adoptedStart_ : context_->start_time;
+}
+
 double Demuxer::startTime() const {
-    const std::int64_t start =
-        context_->start_time == avNoPTS ? adoptedStart_ : context_->start_time;
-    return static_cast<double>(start) / avTimeBase;
+    return static_cast<double>(startMicroseconds()) / avTimeBase;
 }
 
 void Demuxer::adoptStartTime(int packetLimit) {
@@ -108,9 +110,7 @@ std::int64_t Demuxer::seekTimestamp(double seconds, std::int64_t containerStartT
 
 void Demuxer::seek(double seconds) {
     keptPackets_.clear();
-    const std::int64_t start =
-        context_->start_time == avNoPTS ? adoptedStart_ : context_->start_time;
-    std::int64_t target = seekTimestamp(seconds, start);
+    std::int64_t target = seekTimestamp(seconds, startMicroseconds());
     int status = avformat_seek_file(context_.get(), -1, INT64_MIN, target, target, 0);
     if (status < 0) {
         throw FFmpegError(status, "Seek");

@@ -49,6 +49,9 @@ public:
     static std::int64_t seekTimestamp(double seconds, std::int64_t containerStartTime);
 
 private:
+    // The start in AV_TIME_BASE units: the container's, else the adopted one.
+    std::int64_t startMicroseconds() const;
+
     // Declared first so the flag outlives the context that polls it.
     std::shared_ptr<InterruptFlag> interrupt_;
     MediaUrl url_;
