@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace orvanto {
@@ -23,28 +21,12 @@ std::filesystem::path toolPath() {
 using test::quoted;
 using test::readFile;
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using test::ToolRun;
 
 // Runs the tool with `arguments`, optionally behind `prefix` (e.g. a user switch).
 ToolRun runTool(const test::TempDir& scratch, const std::vector<std::string>& arguments,
                 const std::string& prefix = {}) {
-    std::string command = prefix + quoted(toolPath().string());
-    for (const auto& argument : arguments) {
-        command += " " + quoted(argument);
-    }
-    auto out = scratch / "stdout.txt";
-    auto err = scratch / "stderr.txt";
-    command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
-    int raw = std::system(command.c_str());
-    ToolRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = readFile(out);
-    run.err = readFile(err);
-    return run;
+    return test::runTool(scratch.path(), toolPath(), arguments, prefix);
 }
 
 class OrvantoInfoTool : public ::testing::Test {

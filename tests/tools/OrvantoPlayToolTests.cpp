@@ -32,11 +32,7 @@ std::filesystem::path toolPath() {
 using test::quoted;
 using test::readFile;
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-
+struct ToolRun : test::ToolRun {
     // The summary: the JSON object on the last line of standard output.
     json summary() const {
         std::string text = out;
@@ -54,23 +50,11 @@ const std::vector<std::string> kFastAudio = {"SDL_AUDIODRIVER=disk", "SDL_DISKAU
 
 ToolRun runTool(const test::TempDir& scratch, const std::vector<std::string>& arguments,
                 const std::vector<std::string>& environment = {}) {
-    std::string command = "env";
+    std::string prefix = "env ";
     for (const auto& assignment : environment) {
-        command += " " + quoted(assignment);
+        prefix += quoted(assignment) + " ";
     }
-    command += " " + quoted(toolPath().string());
-    for (const auto& argument : arguments) {
-        command += " " + quoted(argument);
-    }
-    const auto out = scratch / "stdout.txt";
-    const auto err = scratch / "stderr.txt";
-    command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
-    const int raw = std::system(command.c_str());
-    ToolRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = readFile(out);
-    run.err = readFile(err);
-    return run;
+    return ToolRun{test::runTool(scratch.path(), toolPath(), arguments, prefix)};
 }
 
 // Width and height from a PNG file's header; {0, 0} when it is no PNG.
