@@ -127,7 +127,6 @@ int DecoderFramePool::allocate(AVCodecContext* context, AVFrame* frame) {
         }
         for (int i = 0; i < 4; ++i) {
             linesizes_[i] = linesizes[i];
-            planeBytes_[i] = sizes[i];
             if (sizes[i] == 0) {
                 continue;
             }

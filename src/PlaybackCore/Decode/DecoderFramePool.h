@@ -57,7 +57,6 @@ private:
     mutable std::mutex mutex_;
     Geometry geometry_;
     AVBufferPool* pools_[4] = {};
-    std::size_t planeBytes_[4] = {};
     int linesizes_[4] = {};
     std::size_t allocations_ = 0;
 };
