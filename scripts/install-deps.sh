@@ -10,6 +10,13 @@ packages=(
   qt6-base-dev qt6-base-private-dev qt6-declarative-dev qcoro-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth sox
+  qt6-shadertools-dev qt6-declarative-dev-tools qt6-5compat-dev
+  qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls
+  qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-dialogs
+  qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-workerscript qml6-module-qtquick-shapes
+  qml6-module-qt5compat-graphicaleffects qml6-module-qttest
+  fonts-material-design-icons-iconfont libgl1-mesa-dri libegl1 x11-utils xdotool imagemagick
+  openbox dbus at-spi2-core python3-pyatspi playerctl desktop-file-utils appstream
 )
 
 missing=()

@@ -12,11 +12,18 @@ std::size_t alignUp(std::size_t value, std::size_t alignment) {
     return (value + alignment - 1) / alignment * alignment;
 }
 
-int bytesPerSample(PixelFormat format) {
+// Largest side accepted: keeps every size computation far from overflow.
+constexpr int kMaxDimension = 16384;
+
+} // namespace
+
+int PixelBuffer::bytesPerSample(PixelFormat format) {
     switch (format) {
     case PixelFormat::nv12:
+    case PixelFormat::yuv420p:
         return 1;
     case PixelFormat::p010:
+    case PixelFormat::yuv420p10:
         return 2;
     case PixelFormat::bgra:
         return 4;
@@ -24,13 +31,18 @@ int bytesPerSample(PixelFormat format) {
     return 0;
 }
 
-// Largest side accepted: keeps every size computation far from overflow.
-constexpr int kMaxDimension = 16384;
-
-} // namespace
-
 int PixelBuffer::planeCountFor(PixelFormat format) {
-    return format == PixelFormat::bgra ? 1 : 2;
+    switch (format) {
+    case PixelFormat::bgra:
+        return 1;
+    case PixelFormat::nv12:
+    case PixelFormat::p010:
+        return 2;
+    case PixelFormat::yuv420p:
+    case PixelFormat::yuv420p10:
+        return 3;
+    }
+    return 0;
 }
 
 bool PixelBuffer::isValid(const PixelBufferDescription& d) {
@@ -41,8 +53,10 @@ bool PixelBuffer::isValid(const PixelBufferDescription& d) {
 std::size_t PixelBuffer::strideFor(const PixelBufferDescription& d, int plane) {
     const auto bps = static_cast<std::size_t>(bytesPerSample(d.format));
     const std::size_t width = static_cast<std::size_t>(d.width);
-    // Chroma plane of 4:2:0: ceil(width / 2) Cb,Cr pairs = 2 samples each.
-    const std::size_t samples = plane == 0 ? width : (width + 1) / 2 * 2;
+    const bool interleaved = d.format == PixelFormat::nv12 || d.format == PixelFormat::p010;
+    // Chroma of 4:2:0: ceil(width / 2) samples, or as many Cb,Cr pairs when interleaved.
+    const std::size_t samples =
+        plane == 0 ? width : interleaved ? (width + 1) / 2 * 2 : (width + 1) / 2;
     return alignUp(samples * bps, kAlignment);
 }
 

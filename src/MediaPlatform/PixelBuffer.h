@@ -1,5 +1,5 @@
 #pragma once
-// A decoded picture in CPU memory: one of three formats, up to two planes, rows aligned
+// A decoded picture in CPU memory: one of five formats, up to three planes, rows aligned
 // for SIMD, and colour tags that tell the display how to interpret the samples.
 //
 // Ownership and threads: buffers are handed out by a PixelBufferPool as
@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace orvanto {
 
@@ -20,6 +21,10 @@ enum class PixelFormat : std::uint8_t {
     nv12, // 8-bit 4:2:0: plane 0 Y (1 byte/sample), plane 1 interleaved Cb,Cr (2 bytes/pair)
     p010, // 10-bit 4:2:0 like nv12 with 16-bit samples, value in the high 10 bits
     bgra, // 8-bit packed B,G,R,A, one plane
+    // Planar 4:2:0 as decoders produce it: plane 0 Y, plane 1 Cb, plane 2 Cr (chroma planes
+    // half size, rounded up).
+    yuv420p,   // 1 byte per sample
+    yuv420p10, // 16-bit samples, value in the low 10 bits (0..1023)
 };
 
 enum class ColorPrimaries : std::uint8_t {
@@ -61,6 +66,22 @@ struct PixelAspectRatio {
     friend bool operator==(const PixelAspectRatio&, const PixelAspectRatio&) = default;
 };
 
+// HDR light levels a stream may state, used to tone-map PQ and HLG pictures. Luminances
+// are in cd/m² (nits); chromaticities are CIE 1931 x, y. A zero means "not stated".
+struct MasteringDisplay {
+    double redX = 0, redY = 0, greenX = 0, greenY = 0, blueX = 0, blueY = 0;
+    double whiteX = 0, whiteY = 0;
+    double minLuminance = 0;
+    double maxLuminance = 0;
+    friend bool operator==(const MasteringDisplay&, const MasteringDisplay&) = default;
+};
+
+struct ContentLightLevel {
+    double maxCLL = 0;  // brightest pixel of the stream
+    double maxFALL = 0; // brightest frame average
+    friend bool operator==(const ContentLightLevel&, const ContentLightLevel&) = default;
+};
+
 // The colour tags of one picture. Range is not a tag: it is part of the buffer's format
 // (see PixelBuffer::range()).
 struct ColorAttachments {
@@ -68,6 +89,8 @@ struct ColorAttachments {
     TransferFunction transfer = TransferFunction::unspecified;
     YCbCrMatrix matrix = YCbCrMatrix::unspecified;
     PixelAspectRatio pixelAspect; // square unless tagged otherwise
+    std::optional<MasteringDisplay> masteringDisplay;
+    std::optional<ContentLightLevel> contentLightLevel;
     friend bool operator==(const ColorAttachments&, const ColorAttachments&) = default;
 };
 
@@ -76,7 +99,7 @@ struct PixelBufferDescription {
     PixelFormat format = PixelFormat::bgra;
     int width = 0;
     int height = 0;
-    // Chooses between the video-range and full-range variants of nv12 and p010;
+    // Chooses between the video-range and full-range variants of the YCbCr formats;
     // bgra is always full range and ignores it.
     bool fullRange = false;
     friend bool operator==(const PixelBufferDescription&, const PixelBufferDescription&) = default;
@@ -88,7 +111,7 @@ class PixelBuffer {
 public:
     // Row strides are multiples of this, and every plane starts on such a boundary.
     static constexpr std::size_t kAlignment = 64;
-    static constexpr int kMaxPlanes = 2;
+    static constexpr int kMaxPlanes = 3;
 
     PixelBuffer(const PixelBuffer&) = delete;
     PixelBuffer& operator=(const PixelBuffer&) = delete;
@@ -110,6 +133,8 @@ public:
     // for nv12/p010 plane 1 the width counts Cb,Cr pairs).
     int planeWidth(int plane) const;
     int planeHeight(int plane) const;
+    // Bytes of one sample of `format` (a Cb,Cr pair counts as two samples).
+    static int bytesPerSample(PixelFormat format);
 
     const ColorAttachments& attachments() const { return attachments_; }
     void setAttachments(const ColorAttachments& attachments) { attachments_ = attachments; }

@@ -57,7 +57,12 @@ double meanLuma(const PixelBuffer& buffer) {
         for (int x = stepX / 2; x < width; x += stepX) {
             switch (buffer.format()) {
             case PixelFormat::nv12:
+            case PixelFormat::yuv420p:
                 sum += row[x];
+                break;
+            case PixelFormat::yuv420p10:
+                // Little-endian 16-bit, value in the low 10 bits.
+                sum += (row[2 * x] | (row[2 * x + 1] << 8)) / 4.0;
                 break;
             case PixelFormat::p010:
                 // Little-endian 16-bit, value in the high bits: the high byte is 8-bit luma.

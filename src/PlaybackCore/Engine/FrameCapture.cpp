@@ -20,6 +20,10 @@ AVPixelFormat sourceFormat(PixelFormat format) {
         return AV_PIX_FMT_P010LE;
     case PixelFormat::bgra:
         return AV_PIX_FMT_BGRA;
+    case PixelFormat::yuv420p:
+        return AV_PIX_FMT_YUV420P;
+    case PixelFormat::yuv420p10:
+        return AV_PIX_FMT_YUV420P10LE;
     }
     return AV_PIX_FMT_NONE;
 }
