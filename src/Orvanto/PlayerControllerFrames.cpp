@@ -1,31 +1,17 @@
-// Frame export, window sizing, floating and full screen.
+// Frame export: the picture on screen saved as a PNG file or copied to the clipboard.
 
 #include "Orvanto/PlayerController.h"
 
 #include "Orvanto/CompletionAwaiter.h"
 #include "Orvanto/ControllerJobs.h"
-#include "Orvanto/Preferences.h"
-#include "Orvanto/WindowSizing.h"
+#include "Orvanto/ControllerLog.h"
 
 #include "PlaybackCore/Engine/PlaybackEngine.h"
 #include "PlaybackCore/Media/MediaFormatting.h"
 
-#include <QGuiApplication>
 #include <QSaveFile>
-#include <QScreen>
 
 namespace orvanto {
-
-namespace {
-
-QScreen* screenOf(QWindow* window) {
-    if (QScreen* screen = window->screen()) {
-        return screen;
-    }
-    return QGuiApplication::primaryScreen();
-}
-
-} // namespace
 
 void PlayerController::saveFrame() {
     if (!engine_) {
@@ -50,6 +36,8 @@ QCoro::Task<> PlayerController::exportFrame(std::shared_ptr<PlaybackEngine> engi
     try {
         png = co_await engine->currentFramePNG();
     } catch (...) {
+        // Answered like "no picture": a beep.
+        logFailure("capturing the picture");
     }
     if (!job) {
         co_return;
@@ -80,72 +68,6 @@ QCoro::Task<> PlayerController::exportFrame(std::shared_ptr<PlaybackEngine> engi
     } else {
         setAlert(PlayerAlert(QStringLiteral("The frame couldn’t be saved."), file.errorString()));
     }
-}
-
-void PlayerController::fitWindowToVideo() {
-    QWindow* window = window_.data();
-    const auto video = activeVideo();
-    if (!window || !video) {
-        return;
-    }
-    const std::optional<QSizeF> size = WindowSizing::displaySize(*video);
-    if (!size) {
-        return;
-    }
-    // Always, so that resizing by hand keeps the picture's shape.
-    constrainAspect(size);
-    if (!Pref::boolean(Pref::resizeWindowToVideo) || isFullScreen()) {
-        return;
-    }
-    if (QScreen* screen = screenOf(window)) {
-        resizeVideo(WindowSizing::automaticFitScale(*size, screen->availableGeometry()));
-    }
-}
-
-void PlayerController::resizeVideo(std::optional<double> scale) {
-    QWindow* window = window_.data();
-    const auto video = activeVideo();
-    if (!window || !video || isFullScreen()) {
-        return;
-    }
-    const std::optional<QSizeF> size = WindowSizing::displaySize(*video);
-    QScreen* screen = screenOf(window);
-    if (!size || !screen) {
-        return;
-    }
-    const QMarginsF margins = window->frameMargins().toMarginsF();
-    const QRectF frame = WindowSizing::videoFrame(*size, scale, screen->availableGeometry(),
-                                                  window->frameGeometry(), margins);
-    constrainAspect(size);
-    aspectKeeper_->applyGeometry(frame.marginsRemoved(margins).toRect());
-}
-
-void PlayerController::toggleFloating() {
-    setFloating(!isFloating_);
-    if (window_) {
-        window_->setFlag(Qt::WindowStaysOnTopHint, isFloating_);
-    }
-}
-
-bool PlayerController::isFullScreen() const {
-    return window_ && (window_->windowStates() & Qt::WindowFullScreen);
-}
-
-void PlayerController::toggleFullScreen() {
-    if (!window_) {
-        return;
-    }
-    const Qt::WindowStates states = window_->windowStates();
-    window_->setWindowStates(states & Qt::WindowFullScreen ? states & ~Qt::WindowFullScreen
-                                                           : states | Qt::WindowFullScreen);
-}
-
-void PlayerController::constrainAspect(std::optional<QSizeF> aspect) {
-    aspectKeeper_->setAspect(aspect);
-}
-
-std::optional<QSizeF> PlayerController::contentAspect() const {
-    return aspectKeeper_->aspect();
 }
 
 } // namespace orvanto

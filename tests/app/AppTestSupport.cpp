@@ -193,7 +193,7 @@ ControllerRig::ControllerRig(bool installKeyRouter) {
     options.installKeyRouter = installKeyRouter;
     auto made = enginesMade_;
     auto overlapping = overlapping_;
-    auto engines = std::make_shared<std::vector<std::weak_ptr<PlaybackEngine>>>();
+    auto engines = engines_;
     options.makeEngine = [made, overlapping, engines](RenderTargets targets,
                                                       EngineConfiguration configuration) {
         for (const auto& weak : *engines) {

@@ -84,6 +84,10 @@ struct ControllerRig {
     // Engines made so far; engines alive and not closed when another was made.
     int enginesMade() const { return *enginesMade_; }
     int overlappingEngines() const { return *overlapping_; }
+    // The engine made last, while it lives.
+    std::shared_ptr<PlaybackEngine> lastEngine() const {
+        return engines_->empty() ? nullptr : engines_->back().lock();
+    }
 
     std::shared_ptr<FakePanels> panels = std::make_shared<FakePanels>();
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
@@ -100,6 +104,8 @@ private:
     std::unique_ptr<NullDisplay> display_;
     std::shared_ptr<int> enginesMade_ = std::make_shared<int>(0);
     std::shared_ptr<int> overlapping_ = std::make_shared<int>(0);
+    std::shared_ptr<std::vector<std::weak_ptr<PlaybackEngine>>> engines_ =
+        std::make_shared<std::vector<std::weak_ptr<PlaybackEngine>>>();
 };
 
 // Forgets every stored preference and the library file of this test process.
