@@ -138,6 +138,15 @@ TEST_F(WindowPresenterTest, FitsToTheDisplayedShape) {
     }
 }
 
+// Files given on the command line may open before the window is made.
+TEST_F(WindowPresenterTest, AWindowSetAfterTheOpenIsFittedThen) {
+    ASSERT_TRUE(open("h264-aac.mp4"));
+    EXPECT_FALSE(presenter->contentAspect());
+    presenter->setWindow(&window);
+    EXPECT_EQ(presenter->contentAspect(), QSizeF(320, 240));
+    EXPECT_TRUE(contentSizeBecomes(QSize(480, 270)));
+}
+
 TEST_F(WindowPresenterTest, WithoutThePreferenceOnlyTheShapeIsKeptAndClosingLiftsIt) {
     presenter->setWindow(&window);
     preferences->setResizeWindowToVideo(false);
