@@ -147,16 +147,20 @@ QSGNode* VideoItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
         }
         return root;
     }
-    if (!root->picture) {
-        root->picture = makeShaderPictureNode(window());
-        if (!root->picture) {
-            root->picture = makeSoftwarePictureNode(window());
-        }
-        root->appendChildNode(root->picture);
-    }
     const QSizeF shown = displaySize(picture->width(), picture->height(),
                                      picture->attachments().pixelAspect, videoRotation_);
-    root->picture->setPicture(picture, fittedRect(shown, bounds), quarterTurn(videoRotation_));
+    const QRectF target = fittedRect(shown, bounds);
+    if (root->picture) {
+        root->picture->setPicture(picture, target, quarterTurn(videoRotation_));
+        return root;
+    }
+    root->picture = makeShaderPictureNode(window());
+    if (!root->picture) {
+        root->picture = makeSoftwarePictureNode(window());
+    }
+    // Complete before it joins the tree: the software renderer looks at nodes as they come.
+    root->picture->setPicture(picture, target, quarterTurn(videoRotation_));
+    root->appendChildNode(root->picture);
     return root;
 }
 

@@ -50,13 +50,17 @@ private:
         if (!texture) {
             return;
         }
-        if (!image_) {
-            image_ = window_->createImageNode();
-            image_->setOwnsTexture(true);
-            image_->setFiltering(QSGTexture::Linear);
-            appendChildNode(image_);
+        if (image_) {
+            image_->setTexture(texture);
+            return;
         }
+        // The software renderer looks at a node as soon as it is added: complete it first.
+        image_ = window_->createImageNode();
+        image_->setOwnsTexture(true);
+        image_->setFiltering(QSGTexture::Linear);
         image_->setTexture(texture);
+        image_->setRect(QRectF(0, 0, rgb->width, rgb->height));
+        appendChildNode(image_);
     }
 
     QQuickWindow* window_;
