@@ -255,6 +255,8 @@ signals:
     void volumeSymbolChanged();
     void resumePositionFetched(const QString& path, const QVariant& position,
                                const QVariant& duration);
+    // A seek was sent to the engine: its target, seconds (also each coalesced scrub seek).
+    void seeked(double position);
 
 private:
     friend class JobScope;
