@@ -127,13 +127,13 @@ class Lines:
         for line in stream:
             self._queue.put(line.rstrip("\n"))
 
-    def _drain(self):
+    def drain(self):
         while not self._queue.empty():
             self.lines.append(self._queue.get())
         return self.lines
 
     def wait(self, accept, what):
-        return wait_for(lambda: [l for l in self._drain() if accept(l)], bool, what)
+        return wait_for(lambda: [l for l in self.drain() if accept(l)], bool, what)
 
 
 class Player:
@@ -169,11 +169,12 @@ class Monitor:
             ["gdbus", "monitor", "--session", "--dest", BUS_NAME],
             stdout=subprocess.PIPE, text=True)
         self.output = Lines(self.process.stdout)
-        self.output.wait(lambda l: "Monitoring" in l, "gdbus monitor start")
+        # Printed once the bus has answered, so the subscription is in place.
+        self.output.wait(lambda l: " is owned by " in l, "gdbus monitor start")
 
     def seeks(self):
         """Microsecond positions of the Seeked signals so far."""
-        self.output._drain()
+        self.output.drain()
         return [int(m.group(1)) for l in self.output.lines
                 for m in [re.search(r"\.Seeked \(int64 (-?\d+),\)", l)] if m]
 
@@ -292,11 +293,18 @@ def case_position_and_seek(player):
 
 def case_next_previous(player):
     first = track_id()
-    playerctl("next")
+    monitor = Monitor()
+    try:
+        playerctl("next")
+        monitor.wait(r"'Metadata': <\{.*'xesam:url': <'file://[^']*/h264-aac\.mp4'>",
+                     "the new track's metadata published")
+        monitor.wait(r"'CanGoNext': <false>", "CanGoNext published")
+    finally:
+        monitor.close()
     wait_for(url, lambda u: u.endswith("/h264-aac.mp4"), "url after next")
     second = track_id()
     expect(second != first and second.startswith(TRACK_PREFIX), f"new track id {second}")
-    wait_equal(lambda: get(PLAYER, "CanGoNext"), "false", "no next on the last entry")
+    expect(get(PLAYER, "CanGoNext") == "false", "no next on the last entry")
     gdbus_call(PLAYER + ".Next")  # nothing to go to: ignored (playerctl would not send it)
     playerctl("pause")
     wait_equal(status, "Paused", "paused before previous")
@@ -362,24 +370,55 @@ def case_open_uri(player):
     expect(get(PLAYER, "CanGoNext") == "false", "the file is the whole playlist")
 
 
+def case_no_bus():
+    """No session bus at all: the player plays without the service, silently."""
+    missing = os.path.join(tempfile.gettempdir(), f"no-bus-{os.getpid()}")
+    player = Player("--exit-when-open", TAGGED,
+                    env={"DBUS_SESSION_BUS_ADDRESS": f"unix:path={missing}"})
+    try:
+        expect(player.bus_name() == "off", "no bus name without a bus")
+        player.output.wait(lambda l: l == "open", "the file opens")
+        expect(player.process.wait(timeout=WAIT_SECONDS) == 0, "the player exits cleanly")
+    finally:
+        player.close()
+
+
+def case_nothing_open():
+    """Before any file: stopped, no track, and every action is refused without harm."""
+    player = Player()
+    try:
+        expect(player.bus_name() == BUS_NAME, "the player holds the plain bus name")
+        for name, wanted in [("PlaybackStatus", "'Stopped'"), ("CanPlay", "false"),
+                             ("CanPause", "false"), ("CanSeek", "false"),
+                             ("CanGoNext", "false"), ("CanGoPrevious", "false"),
+                             ("CanControl", "true"), ("Position", "int64 0"),
+                             ("Metadata", "{'mpris:trackid': "
+                                          "<objectpath '/org/mpris/MediaPlayer2/TrackList/NoTrack'>}")]:
+            expect(get(PLAYER, name) == wanted, f"{name} is {wanted}, not {get(PLAYER, name)}")
+        for method, args in [("Play", []), ("PlayPause", []), ("Stop", []), ("Next", []),
+                             ("Previous", []), ("Seek", ["5000000"]),
+                             ("SetPosition", ["/org/mpris/MediaPlayer2/TrackList/NoTrack", "0"])]:
+            gdbus_call(PLAYER + "." + method, *args)
+        set_property(PLAYER, "Rate", "<2.0>")
+        expect(get(PLAYER, "PlaybackStatus") == "'Stopped'", "still stopped")
+        expect(player.process.poll() is None, "still running")
+    finally:
+        player.close()
+
+
+# Cases that start their own player; every other case gets started_player().
+SELF_STARTED = {"no_bus": case_no_bus, "nothing_open": case_nothing_open}
+
+
 def run_case(name):
-    if name == "no_bus":
-        # No session bus at all: the player plays without the service, silently.
-        missing = os.path.join(tempfile.gettempdir(), f"no-bus-{os.getpid()}")
-        player = Player("--exit-when-open", TAGGED,
-                        env={"DBUS_SESSION_BUS_ADDRESS": f"unix:path={missing}"})
-        try:
-            expect(player.bus_name() == "off", "no bus name without a bus")
-            player.output.wait(lambda l: l == "open", "the file opens")
-            expect(player.process.wait(timeout=WAIT_SECONDS) == 0, "the player exits cleanly")
-        finally:
-            player.close()
+    if name in SELF_STARTED:
+        SELF_STARTED[name]()
         return
     player = started_player()
     try:
         globals()["case_" + name](player)
     except Failure:
-        print("player said:", *player.output._drain(), sep="\n  ", file=sys.stderr)
+        print("player said:", *player.output.drain(), sep="\n  ", file=sys.stderr)
         raise
     finally:
         player.close()
