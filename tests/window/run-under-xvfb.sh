@@ -3,14 +3,16 @@
 # and Mesa's software renderer, the way the window tests and window benchmarks need it.
 # usage: run-under-xvfb.sh COMMAND [ARG...]
 set -euo pipefail
-for n in $(seq 140 400); do
-  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || break
-done
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+number=$(mktemp)
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -f "$number"; }
 trap cleanup EXIT
-Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display itself and writes its number once it listens: parallel
+# runs never share one.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
 pids+=($!)
+for _ in $(seq 200); do [[ -s $number ]] && break; sleep 0.05; done
+n=$(head -n 1 "$number")
 export DISPLAY=":$n" QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 if [[ -z ${ORVANTO_NO_WM:-} ]]; then
