@@ -184,6 +184,23 @@ TEST(DesktopSettingsBus, FollowsChangesWithoutRestart) {
     EXPECT_EQ(darkChanges.count(), 2);
 }
 
+TEST(DesktopSettingsBus, FollowsServicesThatStartAndStopLater) {
+    usePalette(false);
+    DesktopSettings settings(DesktopSettings::desktopSource());
+    letLateAnswersArrive();
+    EXPECT_EQ(describe(valuesOf(settings)), describe(Values{}));
+
+    // A portal and an accessibility bus with a screen reader start after the program.
+    auto desktop = std::make_unique<FakeDesktop>(
+        PortalValues{{{appearance, colorScheme}, 1u}, {{appearance, contrast}, 1u}}, true);
+    expectValues(settings,
+                 {.increaseContrast = true, .darkAppearance = true, .screenReaderRunning = true});
+
+    // They stop: the screen reader is gone with its bus; the last stated appearance stays.
+    desktop.reset();
+    expectValues(settings, {.increaseContrast = true, .darkAppearance = true});
+}
+
 // What the program sees where the desktop offers none of the services.
 void expectQuietDefaults() {
     MessageRecorder messages;
