@@ -297,7 +297,7 @@ TEST(VideoDecoderTimes, NominalFrameDurationFallsBackFromAverageToBaseRateToThir
     }
 }
 
-// Frame threads follow the work: about four per 1080p30, never more than the cores (or 8),
+// Frame threads follow the work: about four per 1080p30, never more than the cores (or 6),
 // at least two where there are two cores.
 TEST(VideoDecoderThreads, FollowThePictureRateWithinTheCores) {
     struct Case {
@@ -306,10 +306,10 @@ TEST(VideoDecoderThreads, FollowThePictureRateWithinTheCores) {
         int cores, expected;
     };
     const Case cases[] = {
-        {1920, 1080, 30, 8, 4}, {1920, 1080, 60, 8, 8}, {3840, 2160, 30, 8, 8},
+        {1920, 1080, 30, 8, 4}, {1920, 1080, 60, 8, 6}, {3840, 2160, 30, 8, 6},
         {1280, 720, 30, 8, 2},  {320, 240, 25, 8, 2},   {1920, 1080, 30, 2, 2},
-        {3840, 2160, 30, 4, 4}, {320, 240, 25, 1, 1},   {0, 0, 30, 8, 8},
-        {1920, 1080, 0, 6, 6},  {1920, 1080, 24, 8, 4}, {7680, 4320, 60, 16, 8},
+        {3840, 2160, 30, 4, 4}, {320, 240, 25, 1, 1},   {0, 0, 30, 8, 6},
+        {1920, 1080, 0, 6, 6},  {1920, 1080, 24, 8, 4}, {7680, 4320, 60, 16, 6},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VideoDecoder::threadsForWork(c.width, c.height, c.fps, c.cores), c.expected)

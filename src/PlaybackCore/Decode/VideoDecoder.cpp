@@ -26,7 +26,9 @@ struct FrameRelease {
 } // namespace
 
 int VideoDecoder::threadsForWork(int width, int height, double framesPerSecond, int cores) {
-    const int most = std::clamp(cores, 1, 8);
+    // Six threads decode 4K HEVC 10-bit several times faster than real time; each further
+    // one holds a 25 MB picture of its own.
+    const int most = std::clamp(cores, 1, 6);
     if (width <= 0 || height <= 0 || !(framesPerSecond > 0)) {
         return most; // unknown work: as many as may help
     }

@@ -96,7 +96,7 @@ public:
 
     // Frame threads for a software decoder of `width` × `height` pictures at `framesPerSecond`
     // with `cores` cores to run on: about four per 1080p30 worth of pixels, at least two and
-    // at most min(cores, 8). More threads than the work needs cost CPU time (each hand-over
+    // at most min(cores, 6). More threads than the work needs cost CPU time (each hand-over
     // between threads wakes one) and memory (each holds pictures) without playing better.
     static int threadsForWork(int width, int height, double framesPerSecond, int cores);
 
