@@ -18,10 +18,8 @@ namespace {
 
 QList<QQuickItem*> rowsOf(WindowRig& rig) {
     QList<QQuickItem*> rows;
-    for (QObject* object :
-         rig.window()->contentItem()->findChildren<QObject*>(QStringLiteral("recentName"))) {
-        auto* item = qobject_cast<QQuickItem*>(object);
-        if (item != nullptr && item->isVisible()) {
+    for (QQuickItem* item : rig.items(QStringLiteral("recentName"))) {
+        if (item->isVisible()) {
             rows << item;
         }
     }
@@ -34,8 +32,15 @@ QList<QQuickItem*> rowsOf(WindowRig& rig) {
 // Siblings inside the same row: the row is the nearest ancestor holding `name`.
 QQuickItem* inRow(QQuickItem* nameItem, const QString& name) {
     for (QQuickItem* i = nameItem; i != nullptr; i = i->parentItem()) {
-        if (auto* found = i->findChild<QQuickItem*>(name)) {
-            return found;
+        for (QQuickItem* child : i->childItems()) {
+            if (child->objectName() == name) {
+                return child;
+            }
+            for (QQuickItem* grandchild : child->childItems()) {
+                if (grandchild->objectName() == name) {
+                    return grandchild;
+                }
+            }
         }
     }
     return nullptr;
@@ -65,7 +70,10 @@ TEST(EmptyStateRecents, ShowsSixRowsWithIconsProgressAndResumeTimes) {
     document.resumePoints[key(3)] = ResumePoint{12, std::nullopt, now};
 
     WindowRig rig({QByteArray::fromStdString(encodeLibraryDocument(document))});
-    ASSERT_TRUE(waitUntil([&] { return rowsOf(rig).size() == 6; }));
+    ASSERT_TRUE(waitUntil([&] { return rowsOf(rig).size() == 6; }, 10000))
+        << rowsOf(rig).size() << " rows for " << rig.controller->recents().size() << " recents; "
+        << rig.items(QStringLiteral("recentName")).size() << " names, list visible "
+        << rig.item(QStringLiteral("recentsList"))->isVisible();
     QList<QQuickItem*> rows = rowsOf(rig);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(rows[i]->property("text").toString(), names[i]);

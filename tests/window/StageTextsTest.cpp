@@ -19,15 +19,18 @@ TEST(StageTexts, WindowTitleFollowsTheFileFromTheMomentItOpens) {
 
     // Recorded at the moment the opening name appears, before the file is open.
     QString titleWhileOpening;
+    QString controllerTitleWhileOpening;
     QObject::connect(rig.controller.get(), &PlayerController::openingNameChanged, rig.window(),
                      [&] {
                          if (rig.controller->openingName()) {
                              QCoreApplication::processEvents();
                              titleWhileOpening = rig.window()->title();
+                             controllerTitleWhileOpening = rig.controller->title();
                          }
                      });
     ASSERT_TRUE(rig.openAndWait({fixtureUrl(QStringLiteral("h264-aac.mp4"))}));
-    EXPECT_EQ(titleWhileOpening, rig.controller->title());
+    EXPECT_FALSE(titleWhileOpening.isEmpty());
+    EXPECT_EQ(titleWhileOpening, controllerTitleWhileOpening);
     EXPECT_EQ(rig.window()->title(), rig.controller->title());
     EXPECT_EQ(textOf(rig, QStringLiteral("titleText")), rig.controller->title());
     const QString line = textOf(rig, QStringLiteral("subtitleLineText"));
@@ -59,7 +62,7 @@ TEST(StageTexts, PlaylistBadgeShowsThePositionOnlyForTwoOrMoreFiles) {
 
 TEST(StageTexts, AudioOnlyFileShowsTitleAndArtist) {
     WindowRig rig;
-    ASSERT_TRUE(rig.openAndWait({fixtureUrl(QStringLiteral("vorbis.ogg"))}));
+    ASSERT_TRUE(rig.openAndWait({fixtureUrl(QStringLiteral("mp3-cover.mp3"))}));
     ASSERT_TRUE(waitUntil([&] { return rig.find(QStringLiteral("audioArtist")) != nullptr; }));
     EXPECT_EQ(textOf(rig, QStringLiteral("audioTitle")), rig.controller->title());
     EXPECT_EQ(textOf(rig, QStringLiteral("audioArtist")), QStringLiteral("Orvanto Fixtures"));

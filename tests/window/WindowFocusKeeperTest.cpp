@@ -48,6 +48,7 @@ TEST(WindowFocusKeeper, KeepsKeysForEditorsPopupsAndTabbedControlsOnly) {
 
     item("button")->forceActiveFocus(Qt::TabFocusReason);
     EXPECT_TRUE(focusKeepsKeys(window->activeFocusItem()));
+    item("stage")->forceActiveFocus();
     item("button")->forceActiveFocus(Qt::MouseFocusReason);
     EXPECT_FALSE(focusKeepsKeys(window->activeFocusItem()))
         << "a control clicked with the mouse leaves the keys to the router";

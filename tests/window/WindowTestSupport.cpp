@@ -135,14 +135,49 @@ WindowRig::~WindowRig() {
     waitUntil([this] { return !controller || controller->runningJobs() == 0; }, 5000);
 }
 
+namespace {
+
+// Depth first through the visual item tree, which holds items made by repeaters and loaders
+// whose object parent is elsewhere.
+QQuickItem* findItem(QQuickItem* root, const QString& objectName) {
+    if (root->objectName() == objectName) {
+        return root;
+    }
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findItem(child, objectName)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void collectItems(QQuickItem* root, const QString& objectName, QList<QQuickItem*>& out) {
+    if (root->objectName() == objectName) {
+        out << root;
+    }
+    for (QQuickItem* child : root->childItems()) {
+        collectItems(child, objectName, out);
+    }
+}
+
+} // namespace
+
 QObject* WindowRig::find(const QString& objectName) const {
     if (window_ == nullptr) {
         return nullptr;
     }
-    if (auto* object = window_->findChild<QObject*>(objectName)) {
-        return object;
+    if (QQuickItem* item = findItem(window_->contentItem(), objectName)) {
+        return item;
     }
-    return window_->contentItem()->findChild<QObject*>(objectName);
+    return window_->findChild<QObject*>(objectName);
+}
+
+QList<QQuickItem*> WindowRig::items(const QString& objectName) const {
+    QList<QQuickItem*> out;
+    if (window_ != nullptr) {
+        collectItems(window_->contentItem(), objectName, out);
+    }
+    return out;
 }
 
 QQuickItem* WindowRig::item(const QString& objectName) const {

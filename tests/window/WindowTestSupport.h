@@ -72,6 +72,8 @@ public:
     // The first object of the window (items and popups included) with that object name.
     QObject* find(const QString& objectName) const;
     QQuickItem* item(const QString& objectName) const;
+    // Every item of the window with that object name.
+    QList<QQuickItem*> items(const QString& objectName) const;
     // The stage's auto-hide, once the stage is shown (its clock is switched to `clock`).
     ChromeAutoHide* autoHide();
     // Opens `urls` and waits until the file is open and playing (or failed).

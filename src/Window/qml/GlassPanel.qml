@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Orvanto.Window
 
@@ -8,7 +7,7 @@ import Orvanto.Window
 // of `backdrop` is drawn only when `blur` is set, which the window does only where a
 // hardware GPU renders. Adds no padding.
 Item {
-    id: panel
+    id: glass
     property real radius: 0
     property bool capsule: false
     property bool reduceTransparency: false
@@ -21,17 +20,17 @@ Item {
 
     Loader {
         anchors.fill: parent
-        active: panel.blur && !panel.reduceTransparency && panel.backdrop !== null
+        active: glass.blur && !glass.reduceTransparency && glass.backdrop !== null
         sourceComponent: GlassBlur {
-            backdrop: panel.backdrop
-            panel: panel
-            radius: panel.effectiveRadius
+            backdrop: glass.backdrop
+            panel: glass
+            radius: glass.effectiveRadius
         }
     }
     Rectangle {
         anchors.fill: parent
-        radius: panel.effectiveRadius
-        color: panel.reduceTransparency ? Theme.glassOpaqueFill : Theme.glassFill
+        radius: glass.effectiveRadius
+        color: glass.reduceTransparency ? Theme.glassOpaqueFill : Theme.glassFill
     }
     Item {
         id: contentHolder
@@ -39,9 +38,9 @@ Item {
     }
     Rectangle {
         anchors.fill: parent
-        radius: panel.effectiveRadius
+        radius: glass.effectiveRadius
         color: "transparent"
-        border.width: panel.increaseContrast ? 1.5 : 0.75
-        border.color: panel.increaseContrast ? Qt.rgba(1, 1, 1, 0.7) : Qt.rgba(1, 1, 1, 0.1)
+        border.width: glass.increaseContrast ? 1.5 : 0.75
+        border.color: glass.increaseContrast ? Qt.rgba(1, 1, 1, 0.7) : Qt.rgba(1, 1, 1, 0.1)
     }
 }

@@ -1,8 +1,9 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
 import Orvanto.Window
 
+// Not bound components: Qt 6.4's Loader creates its item in a context of its own, which bound
+// components refuse.
 // The playback stage, back to front: black, the picture (or the audio-only artwork), the
 // input layer, subtitles, the opening overlay, the floating controls (chrome) and the toast.
 // The chrome hides by itself while playing (ChromeAutoHide), and the pointer with it.
@@ -214,10 +215,12 @@ Item {
         visible: opacity > 0
         reduceTransparency: stage.reduceTransparency
         increaseContrast: stage.increaseContrast
+        // The last toast stays in place while it fades out.
         onCurrentChanged: {
-            if (present) {
-                systemImage = current.systemImage;
-                text = current.text;
+            const t = stage.controller.toast;
+            if (t !== undefined && t !== null) {
+                systemImage = t.systemImage;
+                text = t.text;
             }
         }
         OrvantoAnimation on opacity {
