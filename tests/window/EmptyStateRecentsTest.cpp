@@ -2,7 +2,7 @@
 // extensions in any case, the resume progress and its spoken percentage, and the list
 // absent when there are no recents.
 
-#include "WindowTestSupport.h"
+#include "WindowRig.h"
 
 #include "PlaybackCore/Library/LibraryDocument.h"
 

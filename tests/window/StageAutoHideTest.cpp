@@ -2,7 +2,7 @@
 // then the real stage playing a file, where hiding also fades the window buttons and hides
 // the pointer.
 
-#include "WindowTestSupport.h"
+#include "WindowRig.h"
 
 #include "ChromeAutoHide.h"
 
@@ -101,8 +101,8 @@ TEST(StageAutoHide, ActivityShowsTheControlsAndRestartsTheDelay) {
 
 TEST(StageAutoHide, PlayingStageHidesChromeWindowButtonsAndPointerThenMovementShowsThem) {
     WindowRig rig;
-    rig.desktop.reduceMotion = true; // one-step changes: no animation to wait for
-    emit rig.desktop.changed();
+    // One-step changes: no animation to wait for.
+    rig.desktop.set(DesktopSettings::Setting::reduceMotion, true);
     ASSERT_TRUE(rig.openAndWait({fixtureUrl(QStringLiteral("h264-aac.mp4"))}));
     ChromeAutoHide* hide = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (hide = rig.autoHide()) != nullptr; }));

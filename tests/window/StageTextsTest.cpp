@@ -1,7 +1,7 @@
 // What the stage writes: the window title, the title strip's stream line and playlist badge,
 // the audio-only artwork's artist, the opening overlay and the toast.
 
-#include "WindowTestSupport.h"
+#include "WindowRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The controller's alerts as in-window dialogs: a missing recent file offers "Remove from
 // Recents" and "OK", any other alert only "OK"; either button clears the alert.
 
-#include "WindowTestSupport.h"
+#include "WindowRig.h"
 
 #include <QFile>
 #include <QtTest/QTest>

@@ -1,7 +1,7 @@
 // Files dropped on the window: only local files open, in their dropped order; a drop with
 // no file in it is refused and changes nothing. The highlight shows only while files hover.
 
-#include "WindowTestSupport.h"
+#include "WindowRig.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>

@@ -1,7 +1,7 @@
 // Which focused objects keep their keys from the key router: text fields, anything inside a
 // popup, menu or dialog, and a control reached by Tab; the stage itself does not.
 
-#include "WindowTestSupport.h"
+#include "WindowRig.h"
 
 #include "FocusKeeper.h"
 

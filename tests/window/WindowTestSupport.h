@@ -1,105 +1,127 @@
 #pragma once
-// Shared by the window tests: the real player window (its QML, the real controller and
-// engine) on the private X server run-under-xvfb.sh starts, with recording stand-ins for
-// the desktop facilities, a private library folder per test process, and helpers to wait
-// on conditions and to find items by object name.
+// Shared by the window tests: waiting on the event loop, generated media, pictures made by
+// the ffmpeg tool for comparison, and a QML scene loaded in-process.
 
-#include "ApplicationShell.h"
-#include "ChromeAutoHide.h"
-#include "InterimServices.h"
-
-#include "Orvanto/Clock.h"
-#include "Orvanto/PlatformServices.h"
-#include "Orvanto/PlayerController.h"
-
-#include <QList>
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
+#include <QColor>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
+#include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
-#include <QUrl>
+#include <QThread>
 
-#include <deque>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace orvanto::test {
 
 // Runs the event loop until `condition` holds or `timeoutMs` passes; true when it held. The
-// timeout only bounds a hang.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
-// Runs the event loop for about `ms` milliseconds.
-void spin(int ms);
+// timeout only bounds a hang: generous, so that a loaded machine does not fail it.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
 
-// A generated fixture (tests/fixtures/make-fixtures.sh) by file name.
-QString fixturePath(const QString& name);
-QUrl fixtureUrl(const QString& name);
-// A 40 s 320×240 H.264 + AAC clip (10 pictures a second), made once per build folder: long
-// enough for a resume point to be kept (they are not kept in the first 10 or last 15 s).
-QString longClipPath();
+inline void spin(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
 
-class RecordingPanels final : public FilePanels {
-public:
-    QList<QUrl> chooseMediaFiles() override {
-        ++mediaRequests;
+// A file made by tests/fixtures/make-fixtures.sh, e.g. fixture("video/one-frame.mp4").
+inline QString fixture(const QString& relativePath) {
+    return qEnvironmentVariable("ORVANTO_FIXTURES") + QLatin1Char('/') + relativePath;
+}
+
+// The ffmpeg tool's own RGB picture of `path`'s first frame, after `filters` (may be empty);
+// a null image when it fails. ffmpeg turns pictures upright by their display matrix.
+inline QImage ffmpegPicture(const QString& path, const QString& filters = {}) {
+    QStringList args{"-nostdin", "-v", "error", "-i", path, "-frames:v", "1"};
+    QString chain = filters;
+    if (!chain.isEmpty()) {
+        chain += QLatin1Char(',');
+    }
+    args << "-vf" << chain + QStringLiteral("format=rgb24") << "-f"
+         << "image2pipe"
+         << "-c:v"
+         << "ppm"
+         << "-";
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"), args);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg failed on " << path.toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
         return {};
     }
-    std::optional<QUrl> chooseSubtitleFile(const QString&) override { return std::nullopt; }
-    std::optional<QString> chooseFrameDestination(const QString&) override { return std::nullopt; }
-    int mediaRequests = 0;
-};
+    return QImage::fromData(process.readAllStandardOutput(), "PPM");
+}
 
-class RecordingAnnouncer final : public Announcer {
+// Raw planes of `path`'s first frame in the ffmpeg pixel format `pixelFormat`.
+inline QByteArray ffmpegRawFrame(const QString& path, const QString& pixelFormat) {
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-i", path, "-frames:v",
+                                             "1", "-f", "rawvideo", "-pix_fmt", pixelFormat, "-"});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg failed on " << path.toStdString();
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+// Largest difference of the red, green and blue values.
+inline int colourDistance(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
+}
+
+inline std::string describe(QRgb c) {
+    return QColor(c).name().toStdString();
+}
+
+// A window loaded from QML text, shown, destroyed with the test.
+class QmlWindow {
 public:
-    void announce(const QString& text) override { texts << text; }
-    QStringList texts;
-};
+    explicit QmlWindow(const QByteArray& qml) {
+        QQmlComponent component(&engine_);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/test/Scene.qml")));
+        window_.reset(qobject_cast<QQuickWindow*>(component.create()));
+        if (!window_) {
+            ADD_FAILURE() << component.errorString().toStdString();
+        }
+    }
 
-struct WindowRigOptions {
-    // The library document the controller finds at start (JSON text); none when empty.
-    QByteArray libraryJson;
-    bool installKeyRouter = false;
-};
-
-// One controller and one player window. The chrome's auto-hide timer runs on `clock`.
-class WindowRig {
-public:
-    explicit WindowRig(WindowRigOptions options = {});
-    ~WindowRig();
-
-    QQuickWindow* window() const { return window_; }
-    // The first object of the window (items and popups included) with that object name.
-    QObject* find(const QString& objectName) const;
-    QQuickItem* item(const QString& objectName) const;
-    // Every item of the window with that object name.
-    QList<QQuickItem*> items(const QString& objectName) const;
-    // The stage's auto-hide, once the stage is shown (its clock is switched to `clock`).
-    ChromeAutoHide* autoHide();
-    // Opens `urls` and waits until the file is open and playing (or failed).
-    bool openAndWait(const QList<QUrl>& urls);
-    bool waitPhase(const QString& phase);
-    // True when `item` and its ancestors are visible and fully opaque.
-    static bool shown(const QQuickItem* item);
-
-    QTemporaryDir home;
-    std::shared_ptr<RecordingPanels> panels = std::make_shared<RecordingPanels>();
-    std::shared_ptr<RecordingAnnouncer> announcer = std::make_shared<RecordingAnnouncer>();
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::unique_ptr<PlayerController> controller;
-    interim::Preferences preferences;
-    interim::Formatter formatter;
-    std::unique_ptr<interim::WindowPresenter> presenter;
-    interim::DesktopSettings desktop;
-    interim::FileManager fileManager;
-    // The quit sequence, whose final quit only counts here.
-    int quits = 0;
-    std::unique_ptr<ApplicationShell> shell;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window() const { return window_.get(); }
+    template <typename T>
+    T* find(const QString& objectName) const {
+        return window_ ? window_->findChild<T*>(objectName) : nullptr;
+    }
+    bool exposed() const {
+        return window_ && waitUntil([this] { return window_->isExposed(); });
+    }
 
 private:
-    QQuickWindow* window_ = nullptr;
-    ChromeAutoHide* clockedAutoHide_ = nullptr;
+    QQmlEngine engine_;
+    std::unique_ptr<QQuickWindow> window_;
 };
 
 } // namespace orvanto::test

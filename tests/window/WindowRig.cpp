@@ -1,11 +1,10 @@
-#include "WindowTestSupport.h"
+#include "WindowRig.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QQmlEngineExtensionPlugin>
 #include <QThread>
 #include <QtTest/QTest>
 
@@ -13,31 +12,7 @@
 
 #include <filesystem>
 
-Q_IMPORT_QML_PLUGIN(Orvanto_WindowPlugin)
-
 namespace orvanto::test {
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-void spin(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
 
 QString fixturePath(const QString& name) {
     const QByteArray folder = qgetenv("ORVANTO_FIXTURES");
@@ -96,7 +71,7 @@ WindowRig::WindowRig(WindowRigOptions options) {
     controllerOptions.services.announcer = announcer;
     controllerOptions.installKeyRouter = options.installKeyRouter;
     controller = std::make_unique<PlayerController>(std::move(controllerOptions));
-    presenter = std::make_unique<interim::WindowPresenter>(controller.get());
+    presenter = std::make_unique<WindowPresenter>(controller.get(), &preferences);
     shell = std::make_unique<ApplicationShell>(controller.get(), [this] { ++quits; });
 
     engine = std::make_unique<QQmlApplicationEngine>();
@@ -115,7 +90,7 @@ WindowRig::WindowRig(WindowRigOptions options) {
         return;
     }
     window_ = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
-    controller->setWindow(window_);
+    presenter->setWindow(window_);
     window_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_, 20000));
     // The empty state waits for the library's first load before it is complete.
@@ -217,11 +192,3 @@ bool WindowRig::shown(const QQuickItem* item) {
 }
 
 } // namespace orvanto::test
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvanto"));
-    QApplication::setOrganizationName(QStringLiteral("Orvanto"));
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
