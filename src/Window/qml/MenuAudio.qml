@@ -5,18 +5,18 @@ import Orvanto.Window
 
 // Audio: volume, mute, and the audio and subtitle tracks.
 Menu {
-    id: menu
+    id: root
     required property Actions actions
 
     title: "Audio"
 
-    MenuCommandItem { command: menu.actions.command(Actions.VolumeUp) }
-    MenuCommandItem { command: menu.actions.command(Actions.VolumeDown) }
-    MenuCommandItem { command: menu.actions.command(Actions.Mute) }
+    MenuCommandItem { command: root.actions.command(Actions.VolumeUp) }
+    MenuCommandItem { command: root.actions.command(Actions.VolumeDown) }
+    MenuCommandItem { command: root.actions.command(Actions.Mute) }
     MenuSeparator {}
     MenuTrackItems {
-        menu: menu
-        actions: menu.actions
+        menu: root
+        actions: root.actions
         offset: 4
     }
 }

@@ -5,13 +5,13 @@ import Orvanto.Window
 
 // Edit: frame export and the settings.
 Menu {
-    id: menu
+    id: root
     required property Actions actions
 
     title: "Edit"
 
-    MenuCommandItem { command: menu.actions.command(Actions.CopyFrame) }
-    MenuCommandItem { command: menu.actions.command(Actions.SaveFrame) }
+    MenuCommandItem { command: root.actions.command(Actions.CopyFrame) }
+    MenuCommandItem { command: root.actions.command(Actions.SaveFrame) }
     MenuSeparator {}
-    MenuCommandItem { command: menu.actions.command(Actions.Settings) }
+    MenuCommandItem { command: root.actions.command(Actions.Settings) }
 }

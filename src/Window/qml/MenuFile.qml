@@ -5,24 +5,24 @@ import Orvanto.Window
 
 // File: open, recent files, subtitle file, close, quit.
 Menu {
-    id: menu
+    id: root
     required property Actions actions
     required property PlayerController controller
 
     title: "File"
 
-    MenuCommandItem { command: menu.actions.command(Actions.Open) }
+    MenuCommandItem { command: root.actions.command(Actions.Open) }
     Menu {
         id: recent
-        readonly property Command command: menu.actions.command(Actions.OpenRecent)
+        readonly property Command command: root.actions.command(Actions.OpenRecent)
         title: command.title
         enabled: command.enabled
         Instantiator {
-            model: menu.controller.recents
+            model: root.controller ? root.controller.recents : []
             delegate: MenuCheckItem {
                 required property var modelData
                 text: modelData.displayName
-                onTriggered: menu.controller.openRecent(modelData)
+                onTriggered: root.controller.openRecent(modelData)
             }
             onObjectAdded: (index, object) => recent.insertItem(index, object)
             onObjectRemoved: (index, object) => recent.removeItem(object)
@@ -30,12 +30,12 @@ Menu {
         MenuSeparator {}
         MenuCheckItem {
             text: "Clear Menu"
-            onTriggered: menu.controller.clearRecents()
+            onTriggered: root.controller.clearRecents()
         }
     }
-    MenuCommandItem { command: menu.actions.command(Actions.AddSubtitleFile) }
+    MenuCommandItem { command: root.actions.command(Actions.AddSubtitleFile) }
     MenuSeparator {}
-    MenuCommandItem { command: menu.actions.command(Actions.CloseVideo) }
+    MenuCommandItem { command: root.actions.command(Actions.CloseVideo) }
     MenuSeparator {}
-    MenuCommandItem { command: menu.actions.command(Actions.Quit) }
+    MenuCommandItem { command: root.actions.command(Actions.Quit) }
 }

@@ -5,10 +5,10 @@ import Orvanto.Window
 
 // Help: the keyboard-shortcut list.
 Menu {
-    id: menu
+    id: root
     required property Actions actions
 
     title: "Help"
 
-    MenuCommandItem { command: menu.actions.command(Actions.KeyboardShortcuts) }
+    MenuCommandItem { command: root.actions.command(Actions.KeyboardShortcuts) }
 }

@@ -5,16 +5,16 @@ import Orvanto.Window
 
 // View: information and statistics panels, window sizes, floating.
 Menu {
-    id: menu
+    id: root
     required property Actions actions
 
     title: "View"
 
-    MenuCommandItem { command: menu.actions.command(Actions.ShowInformation) }
-    MenuCommandItem { command: menu.actions.command(Actions.ShowStatistics) }
+    MenuCommandItem { command: root.actions.command(Actions.ShowInformation) }
+    MenuCommandItem { command: root.actions.command(Actions.ShowStatistics) }
     MenuSeparator {}
-    MenuCommandItem { command: menu.actions.command(Actions.ActualSize) }
-    MenuCommandItem { command: menu.actions.command(Actions.DoubleSize) }
-    MenuCommandItem { command: menu.actions.command(Actions.FitToScreen) }
-    MenuCommandItem { command: menu.actions.command(Actions.FloatOnTop) }
+    MenuCommandItem { command: root.actions.command(Actions.ActualSize) }
+    MenuCommandItem { command: root.actions.command(Actions.DoubleSize) }
+    MenuCommandItem { command: root.actions.command(Actions.FitToScreen) }
+    MenuCommandItem { command: root.actions.command(Actions.FloatOnTop) }
 }

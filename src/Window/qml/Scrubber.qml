@@ -206,7 +206,10 @@ Item {
         function follow(x: real) {
             scrubber.hoverX = Math.min(Math.max(x, 0), scrubber.barWidth);
         }
-        onEntered: scrubber.hovering = true
+        onEntered: {
+            follow(mouseX);
+            scrubber.hovering = true;
+        }
         onExited: scrubber.hovering = false
         onPositionChanged: mouse => {
             follow(mouse.x);

@@ -5,17 +5,17 @@ import Orvanto.Window
 
 // The stage's right-click menu: play/pause at the top, then the window's menus as submenus.
 Menu {
-    id: menu
+    id: root
     required property Actions actions
     required property PlayerController controller
     required property QtObject formatter
 
-    MenuCommandItem { command: menu.actions.command(Actions.PlayPause) }
+    MenuCommandItem { command: root.actions.command(Actions.PlayPause) }
     MenuSeparator {}
-    MenuFile { actions: menu.actions; controller: menu.controller }
-    MenuEdit { actions: menu.actions }
-    MenuPlayback { actions: menu.actions; controller: menu.controller; formatter: menu.formatter }
-    MenuAudio { actions: menu.actions }
-    MenuView { actions: menu.actions }
-    MenuHelp { actions: menu.actions }
+    MenuFile { actions: root.actions; controller: root.controller }
+    MenuEdit { actions: root.actions }
+    MenuPlayback { actions: root.actions; controller: root.controller; formatter: root.formatter }
+    MenuAudio { actions: root.actions }
+    MenuView { actions: root.actions }
+    MenuHelp { actions: root.actions }
 }
