@@ -55,8 +55,9 @@ std::size_t PixelBuffer::strideFor(const PixelBufferDescription& d, int plane) {
     const std::size_t width = static_cast<std::size_t>(d.width);
     const bool interleaved = d.format == PixelFormat::nv12 || d.format == PixelFormat::p010;
     // Chroma of 4:2:0: ceil(width / 2) samples, or as many Cb,Cr pairs when interleaved.
-    const std::size_t samples =
-        plane == 0 ? width : interleaved ? (width + 1) / 2 * 2 : (width + 1) / 2;
+    const std::size_t samples = plane == 0    ? width
+                                : interleaved ? (width + 1) / 2 * 2
+                                              : (width + 1) / 2;
     return alignUp(samples * bps, kAlignment);
 }
 

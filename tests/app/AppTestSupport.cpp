@@ -35,15 +35,6 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     return true;
 }
 
-void spin(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
-
 namespace {
 
 QString mediaFolder() {
@@ -193,7 +184,7 @@ ControllerRig::ControllerRig(bool installKeyRouter) {
     options.installKeyRouter = installKeyRouter;
     auto made = enginesMade_;
     auto overlapping = overlapping_;
-    auto engines = std::make_shared<std::vector<std::weak_ptr<PlaybackEngine>>>();
+    auto engines = engines_;
     options.makeEngine = [made, overlapping, engines](RenderTargets targets,
                                                       EngineConfiguration configuration) {
         for (const auto& weak : *engines) {
@@ -226,7 +217,9 @@ ControllerRig::~ControllerRig() {
         controller.reset();
     }
     display_.reset();
-    spin(20);
+    // Deliver what the controller's last jobs posted, and delete what they left for later.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool ControllerRig::openAndWait(const QStringList& names) {
