@@ -5,6 +5,7 @@
 #include "PlaybackCore/Foundation/FFmpegSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -51,8 +52,12 @@ QWindow* SideWindows::make(const char* file) {
         qCWarning(sideWindowsLog) << "no QML engine to make" << file;
         return nullptr;
     }
-    QQmlComponent component(
-        engine, QUrl(QStringLiteral("qrc:/qt/qml/Orvanto/Window/qml/") + QLatin1String(file)));
+    // The module's files sit at its root, or in its qml folder in older builds.
+    QString path = QStringLiteral(":/qt/qml/Orvanto/Window/") + QLatin1String(file);
+    if (!QFile::exists(path)) {
+        path = QStringLiteral(":/qt/qml/Orvanto/Window/qml/") + QLatin1String(file);
+    }
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc") + path));
     QObject* object = component.createWithInitialProperties(
         {{QStringLiteral("preferences"), QVariant::fromValue(preferences_.data())},
          {QStringLiteral("actions"), QVariant::fromValue(actions_.data())},

@@ -58,6 +58,7 @@ Window {
     required property PlayerController controller
     required property QtObject preferences
     required property QtObject formatter
+    required property QtObject presenter
     width: 1000
     height: 600
     visible: true
@@ -67,6 +68,7 @@ Window {
         id: actions
         objectName: "actions"
         controller: w.controller
+        presenter: w.presenter
         window: w
         onSettingsRequested: side.showSettings()
         onShortcutsRequested: side.showShortcuts()
@@ -107,6 +109,7 @@ Window {
         controller: w.controller
         preferences: w.preferences
         formatter: w.formatter
+        presenter: w.presenter
         actions: actions
     }
 }
@@ -204,6 +207,7 @@ ControlsRig::ControlsRig() {
     controller = std::make_unique<PlayerController>(std::move(options));
     preferences = std::make_unique<Preferences>();
     formatter = std::make_unique<Formatter>();
+    presenter = std::make_unique<WindowPresenter>(controller.get(), preferences.get());
     engine = std::make_unique<QQmlEngine>();
     // Qt 6.4 does not look for modules under qrc:/qt/qml by itself.
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -216,13 +220,14 @@ ControlsRig::ControlsRig() {
     QObject* root = component.createWithInitialProperties(
         {{"controller", QVariant::fromValue(controller.get())},
          {"preferences", QVariant::fromValue<QObject*>(preferences.get())},
-         {"formatter", QVariant::fromValue<QObject*>(formatter.get())}});
+         {"formatter", QVariant::fromValue<QObject*>(formatter.get())},
+         {"presenter", QVariant::fromValue<QObject*>(presenter.get())}});
     window_ = qobject_cast<QQuickWindow*>(root);
     if (!window_) {
         ADD_FAILURE() << component.errorString().toStdString();
         return;
     }
-    controller->setWindow(window_);
+    presenter->setWindow(window_);
     window_->requestActivate();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_));
     EXPECT_TRUE(waitFor([this] { return QGuiApplication::focusWindow() == window_; }, 5000));
@@ -232,6 +237,9 @@ ControlsRig::~ControlsRig() {
     if (controller) {
         controller->closeMedia();
         waitFor([this] { return controller->runningJobs() == 0; }, 10000);
+    }
+    if (presenter) {
+        presenter->setWindow(nullptr);
     }
     delete window_;
     engine.reset();

@@ -9,6 +9,7 @@
 #include "Orvanto/PreferencesObject.h"
 #include "Window/Actions.h"
 #include "Window/ActionsWindows.h"
+#include "Window/WindowPresenter.h"
 
 #include <QList>
 #include <QPointF>
@@ -75,6 +76,7 @@ public:
     std::unique_ptr<PlayerController> controller;
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<Formatter> formatter;
+    std::unique_ptr<WindowPresenter> presenter;
     std::unique_ptr<QQmlEngine> engine;
 
 private:
