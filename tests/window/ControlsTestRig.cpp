@@ -208,6 +208,8 @@ ControlsRig::ControlsRig() {
     preferences = std::make_unique<Preferences>();
     formatter = std::make_unique<Formatter>();
     presenter = std::make_unique<WindowPresenter>(controller.get(), preferences.get());
+    // The window keeps its size: the control bar is laid out at its full width.
+    preferences->setResizeWindowToVideo(false);
     engine = std::make_unique<QQmlEngine>();
     // Qt 6.4 does not look for modules under qrc:/qt/qml by itself.
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -274,7 +276,11 @@ SideWindows* ControlsRig::sideWindows() const {
 
 bool ControlsRig::open(const QList<QUrl>& urls, const QString& wanted) {
     controller->open(urls);
-    if (!waitFor([this] { return controller->hasMedia() && phase() != "loading"; })) {
+    const QString name = urls.first().fileName();
+    if (!waitFor([this, name] {
+            return controller->hasMedia() &&
+                   controller->media()->info.fileName == name.toStdString() && phase() != "loading";
+        })) {
         return false;
     }
     if (wanted == "paused") {
@@ -340,31 +346,19 @@ void ControlsRig::key(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 QQuickItem* ControlsRig::menuItem(const QString& text) const {
-    const auto items = window_->contentItem()->findChildren<QQuickItem*>();
-    // Popups live in the window's overlay, which is a child of the content item's parent.
-    QList<QQuickItem*> all = window_->contentItem()->parentItem()
-                                 ? window_->contentItem()->parentItem()->findChildren<QQuickItem*>()
-                                 : items;
-    for (QQuickItem* candidate : all) {
-        if (candidate->inherits("QQuickMenuItem") && candidate->isVisible() &&
-            candidate->property("text").toString() == text) {
-            // Only items of an open menu are on screen.
-            const QPointF corner = candidate->mapToScene(QPointF(0, 0));
-            if (candidate->window() == window_ && candidate->width() > 0 &&
-                candidate->parentItem() && candidate->parentItem()->isVisible() &&
-                corner.x() >= 0) {
-                QQuickItem* ancestor = candidate;
-                bool shown = true;
-                while (ancestor) {
-                    if (!ancestor->isVisible() || ancestor->opacity() == 0) {
-                        shown = false;
-                        break;
-                    }
-                    ancestor = ancestor->parentItem();
-                }
-                if (shown) {
-                    return candidate;
-                }
+    // Every open menu of the window (menus are popups, found through the object tree).
+    const auto objects = window_->findChildren<QObject*>();
+    for (QObject* menu : objects) {
+        if (!menu->inherits("QQuickMenu") || !menu->property("opened").toBool()) {
+            continue;
+        }
+        const int count = menu->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry),
+                                      Q_ARG(int, i));
+            if (entry && entry->property("text").toString() == text) {
+                return entry;
             }
         }
     }

@@ -136,13 +136,18 @@ FocusScope {
                 }
             }
 
-            // Button row.
+            // Button row. In a narrow bar the volume slider gives way, and the transport
+            // moves off-centre rather than under the tools.
             Item {
+                id: buttonRow
+                readonly property bool compact: width < 600
                 width: parent.width
                 height: 46
 
                 VolumeControl {
-                    width: 150
+                    id: volume
+                    width: buttonRow.compact ? 32 : 150
+                    compact: buttonRow.compact
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     controller: bar.controller
@@ -150,7 +155,9 @@ FocusScope {
 
                 Row {
                     id: transport
-                    anchors.centerIn: parent
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: Math.max(volume.width + 8, Math.min((parent.width - width) / 2,
+                                                           tools.x - 8 - width))
                     spacing: 10
                     ChromeButton {
                         objectName: "previousButton"
@@ -195,7 +202,7 @@ FocusScope {
 
                 Row {
                     id: tools
-                    width: 150
+                    width: Math.max(150, implicitWidth)
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     layoutDirection: Qt.RightToLeft

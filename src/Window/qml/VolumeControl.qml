@@ -7,6 +7,8 @@ import Orvanto.Window
 Row {
     id: control
     required property PlayerController controller
+    // Only the mute button, where the bar is narrow.
+    property bool compact: false
 
     spacing: 4
 
@@ -22,6 +24,7 @@ Row {
     Slider {
         id: slider
         objectName: "volumeSlider"
+        visible: !control.compact
         anchors.verticalCenter: parent.verticalCenter
         width: 96
         height: 22
