@@ -3,8 +3,11 @@
 #include "Orvanto/PlayerController.h"
 #include "Orvanto/Preferences.h"
 
-#include <QShortcut>
+#include <QGuiApplication>
+#include <QShortcutEvent>
 #include <QVariantMap>
+#include <private/qguiapplication_p.h>
+#include <private/qshortcutmap_p.h>
 
 #include <algorithm>
 #include <optional>
@@ -335,6 +338,46 @@ QString native(const QKeySequence& key) {
 
 } // namespace
 
+// One row's key in the application's shortcut map. It matches while its window has the
+// keyboard focus, popups of that window (menus) included, since Qt Quick draws them inside
+// it. (QShortcut on a QWindow never matches in a QApplication: the widgets' context matcher
+// only knows widgets.)
+class ShortcutBinding : public QObject {
+public:
+    ShortcutBinding(Command* command, QWindow* window, const QKeySequence& key, bool autoRepeat)
+        : QObject(command), command_(command), window_(window), key_(key) {
+        QShortcutMap& map = QGuiApplicationPrivate::instance()->shortcutMap;
+        id_ = map.addShortcut(this, key, Qt::WindowShortcut, &ShortcutBinding::matches);
+        map.setShortcutAutoRepeat(autoRepeat, id_, this);
+    }
+    ~ShortcutBinding() override {
+        if (auto* app = QGuiApplicationPrivate::instance()) {
+            app->shortcutMap.removeShortcut(id_, this);
+        }
+    }
+    const QKeySequence& key() const { return key_; }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Shortcut) {
+            command_->trigger();
+            return true;
+        }
+        return QObject::event(event);
+    }
+
+private:
+    static bool matches(QObject* owner, Qt::ShortcutContext) {
+        auto* binding = static_cast<ShortcutBinding*>(owner);
+        return binding->window_ && binding->window_ == QGuiApplication::focusWindow();
+    }
+
+    Command* command_;
+    QPointer<QWindow> window_;
+    QKeySequence key_;
+    int id_ = 0;
+};
+
 // --- Command -------------------------------------------------------------------------------------
 
 Command::Command(Actions* table, int id) : QObject(table), table_(table), id_(id) {
@@ -434,6 +477,16 @@ QKeySequence Actions::shortcut(Id id) {
     return row(id).key;
 }
 
+QList<QKeySequence> Actions::registeredShortcuts() const {
+    QList<QKeySequence> keys;
+    for (const auto& binding : shortcuts_) {
+        if (binding) {
+            keys.append(binding->key());
+        }
+    }
+    return keys;
+}
+
 void Actions::attach(QWindow* window) {
     if (window_ == window) {
         return;
@@ -451,13 +504,12 @@ void Actions::attach(QWindow* window) {
         if (r.key.isEmpty() || !r.action) {
             continue;
         }
-        Command* c = command(r.id);
-        auto* shortcut = new QShortcut(r.key, window, c, &Command::trigger, Qt::WindowShortcut);
         // Keys held down repeat only where repeating makes sense (jumps, frames, volume).
-        shortcut->setAutoRepeat(r.id == Id::JumpBack || r.id == Id::JumpForward ||
-                                r.id == Id::PreviousFrame || r.id == Id::NextFrame ||
-                                r.id == Id::VolumeUp || r.id == Id::VolumeDown);
-        shortcuts_[static_cast<std::size_t>(r.id)] = shortcut;
+        const bool repeats = r.id == Id::JumpBack || r.id == Id::JumpForward ||
+                             r.id == Id::PreviousFrame || r.id == Id::NextFrame ||
+                             r.id == Id::VolumeUp || r.id == Id::VolumeDown;
+        shortcuts_[static_cast<std::size_t>(r.id)] =
+            new ShortcutBinding(command(r.id), window, r.key, repeats);
     }
 }
 

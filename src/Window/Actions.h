@@ -21,11 +21,10 @@
 #include <functional>
 #include <memory>
 
-class QShortcut;
-
 namespace orvanto {
 
 class Actions;
+class ShortcutBinding;
 
 // One row of the table as QML and tests see it.
 class Command : public QObject {
@@ -155,6 +154,8 @@ public:
     // Registers every row's shortcut on `window` (the player window), replacing the ones on
     // a previous window. Disabled rows keep their key but do not act.
     Q_INVOKABLE void attach(QWindow* window);
+    // The keys registered on the window, one per row that has one.
+    QList<QKeySequence> registeredShortcuts() const;
 
     // The keyboard shortcut list: maps with "keys" and "action", in display order, the menu
     // keys written in the platform's notation.
@@ -187,7 +188,7 @@ private:
     QPointer<QObject> presenter_;
     QPointer<QWindow> window_;
     std::array<Command*, IdCount> commands_{};
-    std::array<QPointer<QShortcut>, IdCount> shortcuts_{};
+    std::array<QPointer<ShortcutBinding>, IdCount> shortcuts_{};
     QVariantList trackItems_;
 };
 

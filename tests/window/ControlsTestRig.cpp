@@ -194,7 +194,13 @@ QUrl generatedFile(const QString& name) {
 }
 
 ControlsRig::ControlsRig() {
-    QSettings().clear();
+    // Each test starts from the defaults.
+    for (const QString& key :
+         {Pref::resumePlayback, Pref::skipInterval, Pref::autoAdvance, Pref::hardwareDecoding,
+          Pref::controlsHideDelay, Pref::subtitleScale, Pref::showRemainingTime, Pref::volume,
+          Pref::muted, Pref::resizeWindowToVideo}) {
+        Pref::remove(key);
+    }
     PlayerController::Options options;
     options.services.panels = std::make_shared<CancellingPanels>();
     options.services.clipboard = std::make_shared<SilentClipboard>();

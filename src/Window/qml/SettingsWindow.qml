@@ -62,9 +62,23 @@ Window {
                         {text: "Interface", icon: "macwindow"},
                         {text: "About", icon: "info.circle"}]
                 delegate: TabButton {
+                    id: tab
                     required property var modelData
                     objectName: "tab" + modelData.text
                     text: modelData.text
+                    background: Rectangle {
+                        implicitHeight: 36
+                        color: tab.checked ? "white" : (tab.hovered ? "#e4e4e8" : "#ececef")
+                        border.width: tab.visualFocus ? 2 : 0
+                        border.color: Theme.orange
+                        Rectangle {
+                            anchors.bottom: parent.bottom
+                            width: parent.width
+                            height: 2
+                            color: Theme.orange
+                            visible: tab.checked
+                        }
+                    }
                     contentItem: Row {
                         spacing: 6
                         Icon {
@@ -76,6 +90,8 @@ Window {
                         }
                         Label {
                             text: modelData.text
+                            color: "#1c1c1e"
+                            font.bold: tab.checked
                             anchors.verticalCenter: parent.verticalCenter
                         }
                     }

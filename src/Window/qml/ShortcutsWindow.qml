@@ -30,8 +30,9 @@ Window {
         rowSpacing: 8
         Repeater {
             // Two cells per row: the keys, then the action.
-            model: window.actions.shortcutRows().flatMap(r => [{isKeys: true, row: r},
-                                                                {isKeys: false, row: r}])
+            model: !window.actions ? [] : window.actions.shortcutRows().reduce(
+                       (cells, r) => cells.concat([{isKeys: true, row: r},
+                                                   {isKeys: false, row: r}]), [])
             delegate: TextEdit {
                 required property var modelData
                 readonly property bool isKeys: modelData.isKeys
