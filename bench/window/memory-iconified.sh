@@ -26,7 +26,7 @@ if [[ -z $FILE ]]; then
         ffmpeg -hide_banner -nostdin -loglevel error -y \
             -f lavfi -i "testsrc2=size=3840x2160:rate=30:duration=75" \
             -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=75" \
-            -c:v libx264 -preset ultrafast -g 60 -pix_fmt yuv420p -c:a aac "$FILE.tmp.mp4"
+            -c:v libx264 -preset ultrafast -threads 4 -g 60 -pix_fmt yuv420p -c:a aac "$FILE.tmp.mp4"
         mv "$FILE.tmp.mp4" "$FILE"
     fi
 fi
@@ -64,7 +64,7 @@ measure() { # mode: iconified | no-drawer
         now=$(rss_kb "$pid")
         ((now > peak)) && peak=$now
     done
-    kill "$pid"
+    kill -KILL "$pid" # SDL turns SIGTERM into a quit event nobody reads here
     wait "$pid" 2>/dev/null || true
     local growth=$((peak - first))
     local verdict=ok

@@ -2,8 +2,8 @@
 // The surface pictures are drawn into: owns the video renderer and reads the shared clock,
 // so a drawer only has to ask "what do I show now?".
 //
-// Presentation: pictures are letterboxed with their aspect kept (resize-aspect gravity) on
-// an opaque black background; the drawer applies the pixel aspect ratio attachment.
+// Presentation is the drawer's: it letterboxes the picture in black with its aspect kept,
+// applying the pixel aspect ratio attachment.
 //
 // Waking the drawer: a drawer that does not poll sets a wake-up, called whenever what it
 // should show may have changed — a picture enqueued, the queue flushed, the clock's rate or

@@ -237,6 +237,8 @@ signals:
     void volumeSymbolChanged();
     void resumePositionFetched(const QString& path, const QVariant& position,
                                const QVariant& duration);
+    // A seek was sent to the engine: its target, seconds (also each coalesced scrub seek).
+    void seeked(double position);
     // A file has opened and `media` describes it: the window may fit itself to its video.
     // Not emitted for an open that a newer open, a close or a cancel overtook.
     void videoOpened();

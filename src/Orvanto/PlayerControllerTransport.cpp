@@ -44,6 +44,7 @@ Completion<void> PlayerController::sendSeek(PlaybackEngine& engine, double posit
     if (options_.traceSeek) {
         options_.traceSeek(position, precise);
     }
+    emit seeked(position);
     return engine.seek(position, precise);
 }
 

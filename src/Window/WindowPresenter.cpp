@@ -62,6 +62,10 @@ void WindowPresenter::setWindow(QWindow* window) {
     }
     emit windowChanged();
     followWindowState();
+    // A file that opened before the window existed gets the fit it missed.
+    if (window && controller_ && controller_->activeVideo()) {
+        fitWindowToVideo();
+    }
 }
 
 void WindowPresenter::followWindowState() {

@@ -238,6 +238,34 @@ bool ControllerRig::settle() {
     return waitUntil([&] { return controller->runningJobs() == 0; });
 }
 
+namespace {
+
+LogCapture* activeCapture = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (activeCapture && type == QtWarningMsg && context.category &&
+        activeCapture->category == QLatin1String(context.category)) {
+        activeCapture->warnings << text;
+        return;
+    }
+    if (previousHandler) {
+        previousHandler(type, context, text);
+    }
+}
+
+} // namespace
+
+LogCapture::LogCapture(QString category) : category(std::move(category)) {
+    activeCapture = this;
+    previousHandler = qInstallMessageHandler(captureMessage);
+}
+
+LogCapture::~LogCapture() {
+    qInstallMessageHandler(previousHandler);
+    activeCapture = nullptr;
+}
+
 void resetUserState() {
     QSettings(QStringLiteral("Orvanto"), QStringLiteral("Orvanto")).clear();
     try {

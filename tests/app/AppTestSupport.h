@@ -106,6 +106,19 @@ private:
         std::make_shared<std::vector<std::weak_ptr<PlaybackEngine>>>();
 };
 
+// Collects the warnings logged under one category while it lives (others go on to the
+// previous handler). One at a time; main thread only.
+class LogCapture {
+public:
+    explicit LogCapture(QString category);
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    QString category;
+    QStringList warnings;
+};
+
 // Forgets every stored preference and the library file of this test process.
 void resetUserState();
 

@@ -128,9 +128,14 @@ TEST_F(ControllerFrames, SubtitleFilesAreLoadedIntoTheOpenFileOrRejected) {
     c.selectSubtitlesOff();
     EXPECT_TRUE(waitUntil([&] { return c.snapshot().subtitle == SubtitleSelection::off(); }));
 
+    // The failure is shown to the user and logged once for whoever reads the log.
+    test::LogCapture log(QStringLiteral("orvanto.controller"));
     rig.panels->subtitleAnswers.push_back(test::mediaUrl("notsubs.srt"));
     c.presentSubtitlePanel();
     ASSERT_TRUE(waitUntil([&] { return c.alert().has_value(); }));
+    ASSERT_EQ(log.warnings.size(), 1);
+    EXPECT_TRUE(log.warnings[0].startsWith("loading a subtitle file failed: "))
+        << log.warnings[0].toStdString();
     EXPECT_EQ(c.alert()->title, "“notsubs.srt” couldn’t be used as subtitles.");
     EXPECT_EQ(c.alert()->message, "Orvanto reads text subtitles such as SRT, ASS/SSA and WebVTT.");
 }

@@ -4,6 +4,7 @@
 
 #include "window/WindowTestSupport.h"
 
+#include "Window/video/VideoColor.h"
 #include "Window/video/VideoItem.h"
 
 #include "Orvanto/PlayerController.h"
@@ -291,6 +292,40 @@ TEST(VideoItem, ToneMapsHdr10KeepingWhiteAndHighlights) {
         EXPECT_GE(qGreen(patches[i + 1]) - qGreen(patches[i]), i < 4 ? 3 : 1)
             << "patch " << i << " " << describe(patches[i]) << " then " << describe(patches[i + 1]);
     }
+}
+
+// The peak the tone mapping compresses from: the content's brightest pixel when the stream
+// states it, else its mastering display's peak, else 1000 cd/m²; never below SDR white.
+TEST(VideoColor, HdrPeakComesFromTheStreamsLightLevels) {
+    struct Case {
+        const char* what;
+        std::optional<double> mastering;
+        std::optional<double> maxCLL;
+        double peak;
+    };
+    const Case cases[] = {
+        {"nothing stated", std::nullopt, std::nullopt, 1000},
+        {"mastering display only", 4000, std::nullopt, 4000},
+        {"content light level first", 4000, 600, 600},
+        {"a zero content level is unstated", 2000, 0, 2000},
+        {"never below SDR white", std::nullopt, 50, kSdrWhiteNits},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ColorAttachments tags;
+        if (c.mastering) {
+            tags.masteringDisplay = MasteringDisplay{};
+            tags.masteringDisplay->maxLuminance = *c.mastering;
+        }
+        if (c.maxCLL) {
+            tags.contentLightLevel = ContentLightLevel{*c.maxCLL, 0};
+        }
+        EXPECT_DOUBLE_EQ(hdrPeakNits(tags), c.peak);
+    }
+    // The PQ curve's ends and its 100 cd/m² point (signal 0.508).
+    EXPECT_NEAR(pqFromNits(10000), 1.0, 1e-9);
+    EXPECT_NEAR(pqFromNits(100), 0.5081, 1e-4);
+    EXPECT_NEAR(nitsFromPQ(pqFromNits(203)), 203, 1e-6);
 }
 
 // Odd and tiny sizes and a size change mid-file are drawn; rows follow the buffer's stride.

@@ -7,7 +7,6 @@
 #include "Orvanto/PlayerController.h"
 #include "Orvanto/PreferencesObject.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -15,7 +14,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QWindow>
 
@@ -138,6 +136,15 @@ TEST_F(WindowPresenterTest, FitsToTheDisplayedShape) {
     }
 }
 
+// Files given on the command line may open before the window is made.
+TEST_F(WindowPresenterTest, AWindowSetAfterTheOpenIsFittedThen) {
+    ASSERT_TRUE(open("h264-aac.mp4"));
+    EXPECT_FALSE(presenter->contentAspect());
+    presenter->setWindow(&window);
+    EXPECT_EQ(presenter->contentAspect(), QSizeF(320, 240));
+    EXPECT_TRUE(contentSizeBecomes(QSize(480, 270)));
+}
+
 TEST_F(WindowPresenterTest, WithoutThePreferenceOnlyTheShapeIsKeptAndClosingLiftsIt) {
     presenter->setWindow(&window);
     preferences->setResizeWindowToVideo(false);
@@ -225,23 +232,3 @@ TEST_F(WindowPresenterTest, RaiseShowsAMinimisedWindow) {
 
 } // namespace
 } // namespace orvanto
-
-// The window tests need a QApplication on the main thread. Weak, so that a main the window
-// tests bring elsewhere takes its place. Each process gets private settings and library
-// folders: CTest runs test cases as separate processes, in parallel.
-__attribute__((weak)) int main(int argc, char** argv) {
-    QTemporaryDir home;
-    if (!home.isValid()) {
-        return 2;
-    }
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const QString folder = home.path() + QLatin1Char('/') + QString::fromLatin1(name);
-        qputenv(name, folder.toLocal8Bit());
-    }
-    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) {
-        qputenv("SDL_AUDIODRIVER", "dummy");
-    }
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
