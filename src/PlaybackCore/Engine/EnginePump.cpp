@@ -114,19 +114,20 @@ EngineCore::PumpResult EngineCore::pump() {
     if (!playing) {
         return {didWork, pumpDelayIdleMs};
     }
-    if (prerolling) {
+    if (inputState != InputState::flowing) {
         return {didWork, pumpDelayPlayingMs};
     }
     double untilDue = std::numeric_limits<double>::infinity();
-    if (video && !videoFinished) {
-        untilDue =
-            std::min(untilDue, videoEnd - pictureLookAhead(video->nominalFrameDuration()) - now);
+    if (video && !videoLane.finished) {
+        untilDue = std::min(untilDue, videoLane.end() -
+                                          pictureLookAhead(video->nominalFrameDuration()) - now);
     }
-    if (audio && !audioFinished) {
-        untilDue = std::min(untilDue, audioEnd - audioLookAhead - now);
+    if (audio && !audioLane.finished) {
+        untilDue = std::min(untilDue, audioLane.end() - audioLookAhead - now);
     }
     if (demuxFinished) {
-        untilDue = std::min(untilDue, std::max(videoEnd, audioEnd) - lateTolerance - now);
+        untilDue =
+            std::min(untilDue, std::max(videoLane.end(), audioLane.end()) - lateTolerance - now);
     }
     return {didWork, playingIdleDelayMs(untilDue, userRate)};
 }
