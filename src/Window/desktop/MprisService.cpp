@@ -1,5 +1,6 @@
 #include "Window/desktop/MprisService.h"
 
+#include "Window/desktop/ApplicationId.h"
 #include "Window/desktop/MprisAdaptors.h"
 
 #include "Orvanto/MediaTypes.h"
@@ -20,9 +21,7 @@
 
 namespace orvanto {
 
-// The reverse-DNS id of the desktop file. Kept here until the desktop integration provides
-// one shared constant.
-const QString MprisService::applicationId = QStringLiteral("io.github.orvanto.Orvanto");
+const QString MprisService::applicationId = QString::fromLatin1(ApplicationId::name);
 const QString MprisService::busName = QStringLiteral("org.mpris.MediaPlayer2.orvanto");
 
 namespace {
@@ -33,7 +32,8 @@ const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 // The interface's track id for "no track".
 const QString noTrackPath = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
 // Track ids of opened files: this prefix and a serial number.
-const QString trackPathPrefix = QStringLiteral("/io/github/orvanto/Orvanto/track/");
+const QString trackPathPrefix =
+    QString::fromLatin1(ApplicationId::objectPath) + QStringLiteral("/track/");
 
 constexpr double microsPerSecond = 1e6;
 

@@ -33,7 +33,7 @@ class MprisService : public QObject {
 public:
     // The bus name without an instance suffix.
     static const QString busName;
-    // Names the desktop file (DesktopEntry) and matches the application's other registrations.
+    // The application id: names the desktop file (DesktopEntry).
     static const QString applicationId;
 
     // Registers on the session bus at once when there is one. `controller` must outlive the
