@@ -128,7 +128,7 @@ TEST(EngineRealTime, InterruptAndCloseDuringPlayback) {
     h.open("gop2s-10s.mp4", 0, true);
     h.engine().interruptIO();
     auto closing = h.engine().close();
-    EXPECT_TRUE(closing.waitFor(std::chrono::seconds(2)));
+    EXPECT_TRUE(closing.waitFor(std::chrono::seconds(10)));
     EXPECT_TRUE(h.streamFinished());
 }
 

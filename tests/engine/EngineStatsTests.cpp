@@ -2,11 +2,13 @@
 // engine, and damaged or cut files played to their end.
 
 #include "EngineHarness.h"
+#include "PlaybackCore/Foundation/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <random>
 
 namespace orvanto {
@@ -134,6 +136,33 @@ TEST(EngineStats, CaptureIsThePictureOnScreenWithAspectAndRotation) {
         auto png = await(h.engine().currentFramePNG());
         ASSERT_TRUE(png);
         EXPECT_EQ(pngSize(*png), c.size);
+    }
+}
+
+TEST(EngineStats, DecodeFailuresAreLoggedOnceAndCountedAlways) {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    setLogSink([&](LogCategory category, LogLevel, std::string_view message) {
+        std::lock_guard lock(mutex);
+        if (category == LogCategory::engine) {
+            lines.emplace_back(message);
+        }
+    });
+    EngineHarness h;
+    h.open("damaged-payload.mkv", 0, true);
+    ASSERT_TRUE(h.pumpUntil(ended, 40000, 0.004));
+    setLogSink({});
+    const auto errors = h.lastSnapshot().stats.decodeErrors;
+    EXPECT_GT(errors, 0);
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(lines.empty());
+    EXPECT_LT(static_cast<std::int64_t>(lines.size()), errors); // not one line per packet
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (std::size_t k = i + 1; k < lines.size(); ++k) {
+            EXPECT_NE(lines[i].substr(0, lines[i].find(':')),
+                      lines[k].substr(0, lines[k].find(':')))
+                << "logged twice: " << lines[i];
+        }
     }
 }
 

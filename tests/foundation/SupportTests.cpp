@@ -1,11 +1,16 @@
 #include "PlaybackCore/Foundation/Completion.h"
+#include "PlaybackCore/Foundation/Log.h"
 #include "PlaybackCore/Foundation/MediaUrl.h"
 #include "PlaybackCore/Foundation/SerialQueue.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace orvanto;
 using namespace std::chrono_literals;
@@ -115,4 +120,36 @@ TEST(Completion, CrossThreadFulfilment) {
     auto completion = promise.completion();
     EXPECT_TRUE(completion.waitFor(2s));
     EXPECT_EQ(completion.get(), "done");
+}
+
+TEST(Log, LinesReachTheSinkWholeWithTheirCategoryAndFailuresAreDescribed) {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    setLogSink([&](LogCategory category, LogLevel level, std::string_view message) {
+        std::lock_guard lock(mutex);
+        lines.push_back(std::string(logCategoryName(category)) +
+                        (level == LogLevel::warning ? " W " : " ? ") + std::string(message));
+    });
+    try {
+        throw std::runtime_error("disk gone");
+    } catch (...) {
+        logCurrentException(LogCategory::library, "saving");
+    }
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([] {
+            for (int k = 0; k < 100; ++k) {
+                logLine(LogCategory::engine, LogLevel::warning, "many");
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    setLogSink({}); // back to standard error
+    logLine(LogCategory::tools, LogLevel::info, "not captured");
+
+    ASSERT_EQ(lines.size(), 401u);
+    EXPECT_EQ(lines.front(), "orvanto.library W saving: disk gone");
+    EXPECT_EQ(lines.back(), "orvanto.engine W many");
 }

@@ -68,6 +68,19 @@ TEST(InternetDate, ParsesOnlyTheStrictForm) {
     }
 }
 
+TEST(InternetDate, DatesBeyondTheClockRangeAreClampedAndReadBackTheSame) {
+    // Nanoseconds since 1970 in 64 bits end in 2262: these once overflowed while parsing.
+    for (const char* text :
+         {"8657-05-01T18:22:03Z", "0001-01-01T00:00:00Z", "9999-12-31T23:59:59Z"}) {
+        SCOPED_TRACE(text);
+        const auto parsed = parseInternetDate(text);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parseInternetDate(formatInternetDate(*parsed)), parsed);
+    }
+    EXPECT_LT(*parseInternetDate("0001-01-01T00:00:00Z"), date(1700, 1, 1, 0, 0, 0));
+    EXPECT_GT(*parseInternetDate("8657-05-01T18:22:03Z"), date(2200, 1, 1, 0, 0, 0));
+}
+
 TEST(Base64, RoundTripsEveryTailLength) {
     for (std::size_t size = 0; size <= 7; ++size) {
         std::vector<std::uint8_t> data;

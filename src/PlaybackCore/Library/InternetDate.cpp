@@ -1,5 +1,6 @@
 #include "PlaybackCore/Library/InternetDate.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace orvanto {
@@ -63,7 +64,12 @@ std::optional<LibraryDate> parseInternetDate(std::string_view text) {
     if (!ymd.ok()) {
         return std::nullopt;
     }
-    const sys_seconds whole = sys_days(ymd) + hours(h) + minutes(mi) + seconds(s);
+    // A LibraryDate counts nanoseconds in 64 bits (about the years 1678 to 2261); a date
+    // beyond that range is clamped to it rather than overflowing.
+    static const sys_seconds earliest = ceil<seconds>(LibraryDate::min());
+    static const sys_seconds latest = floor<seconds>(LibraryDate::max());
+    const sys_seconds whole = std::clamp(
+        sys_seconds(sys_days(ymd) + hours(h) + minutes(mi) + seconds(s)), earliest, latest);
     return time_point_cast<LibraryClock::duration>(whole);
 }
 

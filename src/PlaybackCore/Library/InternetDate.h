@@ -17,7 +17,8 @@ using LibraryDate = LibraryClock::time_point;
 std::string formatInternetDate(LibraryDate date);
 
 // Parses exactly "YYYY-MM-DDTHH:MM:SSZ" with a real calendar date and a time of day up to
-// 23:59:59; anything else (fractions, offsets, lower-case letters, spaces) is absent.
+// 23:59:59; anything else (fractions, offsets, lower-case letters, spaces) is absent. A date
+// outside what LibraryDate can hold (about 1678 to 2261) is clamped to its ends.
 std::optional<LibraryDate> parseInternetDate(std::string_view text);
 
 } // namespace orvanto

@@ -17,6 +17,17 @@ using probe_detail::ffmpegText;
 
 namespace {
 
+// The integer in an FFmpeg enum field. FFmpeg can leave values outside its own enums there
+// (copied from a damaged container unchecked): loading such a field as its enum type is
+// undefined, so it is read as the integer it holds and compared as one.
+template <class Enum>
+int rawValue(const Enum& field) {
+    static_assert(sizeof(Enum) == sizeof(int));
+    int value = 0;
+    std::memcpy(&value, &field, sizeof value);
+    return value;
+}
+
 // A display matrix is nine 32-bit values.
 constexpr std::size_t displayMatrixSize = 9 * sizeof(std::int32_t);
 
@@ -40,15 +51,11 @@ std::optional<double> frameRate(const AVStream* stream) {
     return std::nullopt;
 }
 
-std::optional<std::string> colorRange(AVColorRange range) {
-    switch (range) {
-    case AVCOL_RANGE_UNSPECIFIED:
+std::optional<std::string> colorRange(int range) {
+    if (range == AVCOL_RANGE_UNSPECIFIED) {
         return std::nullopt;
-    case AVCOL_RANGE_JPEG:
-        return "Full";
-    default:
-        return "Limited";
     }
+    return range == AVCOL_RANGE_JPEG ? "Full" : "Limited";
 }
 
 DynamicRange dynamicRange(const AVStream* stream) {
@@ -56,14 +63,14 @@ DynamicRange dynamicRange(const AVStream* stream) {
     if (compat::streamSideData(stream, AV_PKT_DATA_DOVI_CONF, &size) != nullptr) {
         return DynamicRange::dolbyVision;
     }
-    switch (stream->codecpar->color_trc) {
-    case AVCOL_TRC_SMPTE2084:
+    const int transfer = rawValue(stream->codecpar->color_trc);
+    if (transfer == AVCOL_TRC_SMPTE2084) {
         return DynamicRange::hdr10;
-    case AVCOL_TRC_ARIB_STD_B67:
-        return DynamicRange::hlg;
-    default:
-        return DynamicRange::sdr;
     }
+    if (transfer == AVCOL_TRC_ARIB_STD_B67) {
+        return DynamicRange::hlg;
+    }
+    return DynamicRange::sdr;
 }
 
 } // namespace
@@ -82,19 +89,25 @@ VideoDetails videoDetails(const AVStream* stream) {
         video.bitDepth = descriptor->comp[0].depth;
     }
 
-    if (parameters->color_primaries != AVCOL_PRI_UNSPECIFIED) {
-        video.colorPrimaries = ffmpegText(av_color_primaries_name(parameters->color_primaries));
+    // Only values inside FFmpeg's enums are named; others stay unknown.
+    const int primaries = rawValue(parameters->color_primaries);
+    if (primaries != AVCOL_PRI_UNSPECIFIED && primaries >= 0 && primaries < AVCOL_PRI_NB) {
+        video.colorPrimaries =
+            ffmpegText(av_color_primaries_name(static_cast<AVColorPrimaries>(primaries)));
     }
-    if (parameters->color_trc != AVCOL_TRC_UNSPECIFIED) {
-        video.colorTransfer = ffmpegText(av_color_transfer_name(parameters->color_trc));
+    const int transfer = rawValue(parameters->color_trc);
+    if (transfer != AVCOL_TRC_UNSPECIFIED && transfer >= 0 && transfer < AVCOL_TRC_NB) {
+        video.colorTransfer = ffmpegText(
+            av_color_transfer_name(static_cast<AVColorTransferCharacteristic>(transfer)));
     }
-    if (parameters->color_space != AVCOL_SPC_UNSPECIFIED) {
-        video.colorMatrix = ffmpegText(av_color_space_name(parameters->color_space));
+    const int matrix = rawValue(parameters->color_space);
+    if (matrix != AVCOL_SPC_UNSPECIFIED && matrix >= 0 && matrix < AVCOL_SPC_NB) {
+        video.colorMatrix = ffmpegText(av_color_space_name(static_cast<AVColorSpace>(matrix)));
     }
-    video.colorRange = colorRange(parameters->color_range);
+    video.colorRange = colorRange(rawValue(parameters->color_range));
     video.dynamicRange = dynamicRange(stream);
     video.rotation = rotation(stream);
-    video.fieldOrder = fieldOrderName(parameters->field_order);
+    video.fieldOrder = fieldOrderName(rawValue(parameters->field_order));
     return video;
 }
 
