@@ -6,7 +6,7 @@ GENERATE := $(CMAKE) -S . -B $(BUILD) -G Ninja
 # Files to open with `make run`: make run FILES="a.mkv b.mp4"  (or ARGS=...)
 FILES    ?= $(ARGS)
 
-.PHONY: all deps configure build run test asan-test tsan-test bench bench-fixtures fixtures format clean
+.PHONY: all deps configure build run test asan-test tsan-test fuzz bench bench-fixtures fixtures format clean
 
 all: build
 
@@ -38,6 +38,24 @@ tsan-test: deps
 	@$(CMAKE) --build build-tsan -j $(JOBS)
 	@cd build-tsan && ctest --output-on-failure -j $(JOBS) -R '$(or $(TSAN_TESTS),.)'
 
+# libFuzzer targets (clang-14 with ASan + UBSan), seeded from the fixtures, each run for
+# FUZZ_SECONDS. New corpus entries stay in build-fuzz/corpus; a finding lands in
+# build-fuzz/findings/TARGET/ and stops the run (it then belongs in fuzz/regressions/TARGET/).
+FUZZ_SECONDS ?= 300
+FUZZ_TARGETS := media-file subtitle-file library-document
+fuzz: deps
+	@CC=clang-14 CXX=clang++-14 $(CMAKE) -S . -B build-fuzz -G Ninja -DORVANTO_FUZZ=ON \
+		-DORVANTO_BUILD_APP=OFF >/dev/null
+	@$(CMAKE) --build build-fuzz -j $(JOBS) --target $(addprefix fuzz-,$(FUZZ_TARGETS))
+	@bash tests/fixtures/make-fixtures.sh $(BUILD)/fixtures
+	@bash fuzz/make-seeds.sh $(BUILD)/fixtures build-fuzz/seeds
+	@for target in $(FUZZ_TARGETS); do \
+		mkdir -p build-fuzz/corpus/$$target build-fuzz/findings/$$target && \
+		build-fuzz/bin/fuzz-$$target -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
+			-rss_limit_mb=4096 -artifact_prefix=build-fuzz/findings/$$target/ \
+			build-fuzz/corpus/$$target build-fuzz/seeds/$$target || exit 1; \
+	done
+
 fixtures: build
 	@bash tests/fixtures/make-fixtures.sh $(BUILD)/fixtures
 
@@ -51,4 +69,4 @@ format:
 	@git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD) build-asan build-tsan
+	@rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -1,19 +1,40 @@
-# orvanto_library(NAME DIR <folder> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
-# A static library from every .c/.cpp file in <folder>. Headers are included as
-# "<Layer>/<Area>/Header.h" relative to src/, so a layer's include path is src/.
+# orvanto_library(NAME DIR <folder> [ONLY <stems>] [EXCLUDE <stems>]
+#                 [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# A static library from the .c/.cpp files of <folder>: all of them, only those whose base
+# name is in ONLY, or all but those in EXCLUDE. The headers of the same selection are
+# published in an include root of the target's own, <build>/include/NAME, under their path
+# relative to src/ ("PlaybackCore/Engine/PlaybackEngine.h"): only a target that links NAME
+# (directly or through a public dependency) can include them.
 function(orvanto_library name)
-    cmake_parse_arguments(ARG "" "DIR" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS
-        ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c)
+    cmake_parse_arguments(ARG "" "DIR" "ONLY;EXCLUDE;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+    file(GLOB files CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c ${ARG_DIR}/*.h)
+    set(sources)
+    set(headers)
+    foreach(file ${files})
+        get_filename_component(stem ${file} NAME_WE)
+        if((ARG_ONLY AND NOT stem IN_LIST ARG_ONLY) OR stem IN_LIST ARG_EXCLUDE)
+            continue()
+        endif()
+        if(file MATCHES "\\.h$")
+            list(APPEND headers ${file})
+        else()
+            list(APPEND sources ${file})
+        endif()
+    endforeach()
     if(NOT sources)
-        # Nothing written here yet: a header-only placeholder keeps dependants linking.
-        add_library(${name} INTERFACE)
-        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-        target_link_libraries(${name} INTERFACE ${ARG_PUBLIC_DEPS})
-        return()
+        message(FATAL_ERROR "orvanto_library(${name}): no source file in ${ARG_DIR}")
     endif()
-    add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    add_library(${name} STATIC ${sources} ${headers})
+
+    set(root ${CMAKE_BINARY_DIR}/include/${name})
+    file(RELATIVE_PATH area ${PROJECT_SOURCE_DIR}/src ${ARG_DIR})
+    file(REMOVE_RECURSE ${root})
+    file(MAKE_DIRECTORY ${root}/${area})
+    foreach(header ${headers})
+        get_filename_component(leaf ${header} NAME)
+        file(CREATE_LINK ${header} ${root}/${area}/${leaf} SYMBOLIC)
+    endforeach()
+    target_include_directories(${name} PUBLIC ${root})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
@@ -38,7 +59,7 @@ function(orvanto_test name)
     cmake_parse_arguments(ARG "" "DIR;TIMEOUT" "LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
     if(NOT sources)
-        return()
+        message(FATAL_ERROR "orvanto_test(${name}): no test source in ${ARG_DIR}")
     endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)

@@ -1,10 +1,11 @@
 // orvanto-play --headless [--rate R] [--start S] [--seconds N] [--json] [--sync-probe]
-//              [--seek-probe N] [--snapshot OUT.png] FILE
+//              [--seek-probe N] [--snapshot OUT.png] [--chaos SECONDS --seed N] FILE
 //
 // Plays FILE through the playback engine and the real render targets with a null display
 // and prints what it measured (see --help). The measuring tool behind the whole-pipeline
 // benchmarks in bench/playback.
 
+#include "play/ChaosRun.h"
 #include "play/PlayOptions.h"
 #include "play/PlaySession.h"
 
@@ -46,5 +47,9 @@ int main(int argc, char** argv) {
         return exitUsage;
     }
     installInterruptHandler();
-    return runPlaySession(std::get<PlayOptions>(parsed), interrupted);
+    const auto& options = std::get<PlayOptions>(parsed);
+    if (options.chaosSeconds) {
+        return runChaos(options, interrupted);
+    }
+    return runPlaySession(options, interrupted);
 }

@@ -26,14 +26,25 @@ RenderSynchronizer::RenderSynchronizer(MonotonicClock clock) : clock_(std::move(
 }
 
 void RenderSynchronizer::setRate(double rate, double timeSeconds) {
-    std::lock_guard lock(mutex_);
-    const std::int64_t now = clock_();
-    checkStallLocked(now);
-    rate_ = sanitizedRate(rate);
-    anchorTime_ = std::isfinite(timeSeconds) ? timeSeconds : 0.0;
-    anchorNs_ = now;
-    anchorPending_ = deviceReportingLocked(now);
-    ++generation_;
+    {
+        std::lock_guard lock(mutex_);
+        const std::int64_t now = clock_();
+        checkStallLocked(now);
+        rate_ = sanitizedRate(rate);
+        anchorTime_ = std::isfinite(timeSeconds) ? timeSeconds : 0.0;
+        anchorNs_ = now;
+        anchorPending_ = deviceReportingLocked(now);
+        ++generation_;
+    }
+    std::lock_guard lock(observerMutex_);
+    if (changeObserver_) {
+        changeObserver_();
+    }
+}
+
+void RenderSynchronizer::setChangeObserver(std::function<void()> observer) {
+    std::lock_guard lock(observerMutex_);
+    changeObserver_ = std::move(observer);
 }
 
 void RenderSynchronizer::setRate(double rate, MediaTime time) {

@@ -47,6 +47,11 @@ public:
     // taken as 0. A non-finite time is taken as 0.
     void setRate(double rate, double timeSeconds);
     void setRate(double rate, MediaTime time);
+    // Told after every setRate, on the caller's thread and outside the clock's lock, so that
+    // a drawer waiting for the next picture can look again. Must only schedule work. Any
+    // thread; replaces the previous observer; nullptr removes it, waiting for a call in
+    // progress.
+    void setChangeObserver(std::function<void()> observer);
     // The clock in seconds.
     double currentTime() const;
     double rate() const;
@@ -94,6 +99,8 @@ private:
     void switchToMonotonicLocked(std::int64_t nowNs) const;
 
     MonotonicClock clock_;
+    std::mutex observerMutex_;             // held while the observer runs
+    std::function<void()> changeObserver_; // guarded by observerMutex_
     mutable std::mutex mutex_;
     // All guarded by mutex_. checkStallLocked may change the timebase from const readers.
     mutable Timebase timebase_ = Timebase::monotonic;

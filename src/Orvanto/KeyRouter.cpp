@@ -42,6 +42,22 @@ void KeyRouter::install() {
     installed_ = true;
 }
 
+void KeyRouter::setWindow(QWindow* window) {
+    window_ = window;
+}
+
+void KeyRouter::setFullScreenHooks(FullScreenHooks hooks) {
+    fullScreen_ = std::move(hooks);
+}
+
+void KeyRouter::setFocusKeeper(FocusKeeper keeper) {
+    focusKeeper_ = std::move(keeper);
+}
+
+bool KeyRouter::isFullScreen() const {
+    return fullScreen_.isFullScreen && fullScreen_.isFullScreen();
+}
+
 bool KeyRouter::eventFilter(QObject* watched, QEvent* event) {
     // A key press reaches the window first and is then passed on to its items; looking at
     // the window's copy only examines each key once.
@@ -56,7 +72,7 @@ bool KeyRouter::handle(const QKeyEvent& event, QWindow* window) {
     if (!player) {
         return false;
     }
-    QWindow* playerWindow = player->window();
+    QWindow* playerWindow = window_.data();
     if (!player->hasMedia() || !playerWindow) {
         return false;
     }
@@ -69,6 +85,12 @@ bool KeyRouter::handle(const QKeyEvent& event, QWindow* window) {
     }
     if (focusIsTextEditing(playerWindow)) {
         return false;
+    }
+    if (focusKeeper_) {
+        QObject* focus = playerWindow->focusObject();
+        if (focus && focus != playerWindow && focusKeeper_(focus)) {
+            return false;
+        }
     }
     const double interval =
         (modifiers & Qt::ShiftModifier)
@@ -93,8 +115,8 @@ bool KeyRouter::handle(const QKeyEvent& event, QWindow* window) {
         player->togglePlayPause();
         return true;
     case Qt::Key_Escape:
-        if (player->isFullScreen()) {
-            player->toggleFullScreen();
+        if (isFullScreen() && fullScreen_.toggle) {
+            fullScreen_.toggle();
             return true;
         }
         return false;
@@ -107,7 +129,10 @@ bool KeyRouter::handle(const QKeyEvent& event, QWindow* window) {
     if (text == QLatin1String("m")) {
         player->toggleMute();
     } else if (text == QLatin1String("f")) {
-        player->toggleFullScreen();
+        if (!fullScreen_.toggle) {
+            return false;
+        }
+        fullScreen_.toggle();
     } else if (text == QLatin1String(".")) {
         player->stepFrame(true);
     } else if (text == QLatin1String(",")) {

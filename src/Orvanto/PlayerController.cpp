@@ -1,10 +1,10 @@
 #include "Orvanto/PlayerController.h"
 
 #include "Orvanto/ControllerJobs.h"
+#include "Orvanto/ControllerLog.h"
 #include "Orvanto/KeyRouter.h"
 #include "Orvanto/MainThread.h"
 #include "Orvanto/Preferences.h"
-#include "Orvanto/WindowSizing.h"
 
 #include "PlaybackCore/Engine/PlaybackEngine.h"
 #include "PlaybackCore/Library/LibraryStore.h"
@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace orvanto {
 
@@ -91,6 +92,7 @@ PlayerController::PlayerController(Options options, QObject* parent)
         library_ = std::make_shared<LibraryStore>(LibraryStore::defaultURL());
     } catch (...) {
         // No location for the library: no recents and no resume points for this run.
+        logFailure("opening the library");
         library_.reset();
     }
     loadLibrary();
@@ -99,7 +101,6 @@ PlayerController::PlayerController(Options options, QObject* parent)
     if (options_.installKeyRouter) {
         keyRouter_->install();
     }
-    aspectKeeper_ = new AspectRatioKeeper(this);
     refreshDerived();
 }
 
@@ -195,13 +196,6 @@ void PlayerController::setStatsVisible(bool visible) {
     }
 }
 
-void PlayerController::setFloating(bool floating) {
-    if (isFloating_ != floating) {
-        isFloating_ = floating;
-        emit isFloatingChanged();
-    }
-}
-
 void PlayerController::setRecents(std::vector<RecentItem> recents) {
     if (recents_ != recents) {
         recents_ = std::move(recents);
@@ -217,6 +211,7 @@ void PlayerController::setScrubTime(std::optional<double> time) {
 }
 
 void PlayerController::setVolume(double volume) {
+    volume = std::isnan(volume) ? 0.0 : std::clamp(volume, 0.0, 1.0);
     if (volume_ != volume) {
         volume_ = volume;
         emit volumeChanged();
@@ -234,15 +229,6 @@ void PlayerController::setMuted(bool muted) {
     applyVolume();
     Pref::set(Pref::muted, isMuted_);
     refreshDerived();
-}
-
-void PlayerController::setWindow(QWindow* window) {
-    if (window_ == window) {
-        return;
-    }
-    window_ = window;
-    aspectKeeper_->setWindow(window);
-    emit windowChanged();
 }
 
 void PlayerController::noteActivity() {

@@ -1,9 +1,10 @@
 #pragma once
 // The application's one model object and coordinator: the playlist, the one playback engine
 // that may exist at a time with its render targets, the library of recents and resume
-// points, the feedback shown to the user (alert and toast) and a weak reference to the
-// player window. Views, menus and the key router read its properties and call its
-// operations; every observed property notifies only when its value changes.
+// points and the feedback shown to the user (alert and toast). It knows nothing of the
+// window: the window's presenter sizes it when videoOpened() is emitted. Views, menus and
+// the key router read its properties and call its operations; every observed property
+// notifies only when its value changes.
 //
 // Thread: main thread only. Engine and library requests run in jobs: QCoro coroutines
 // started on the main thread that suspend while a request is served and resume on the
@@ -14,7 +15,7 @@
 // PlayerControllerOpening.cpp (playlist, opening, snapshots, teardown),
 // PlayerControllerTransport.cpp (transport, scrubbing, rate, volume, tracks),
 // PlayerControllerFeedback.cpp (toasts, alerts, resume saving, recents) and
-// PlayerControllerWindow.cpp (frame export, window sizing, floating, full screen).
+// PlayerControllerFrames.cpp (frame export).
 
 #include "Orvanto/Feedback.h"
 #include "Orvanto/MediaValues.h"
@@ -29,10 +30,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSizeF>
 #include <QUrl>
 #include <QVariant>
-#include <QWindow>
 
 #include <qcoro/qcorotask.h>
 
@@ -45,7 +44,6 @@
 
 namespace orvanto {
 
-class AspectRatioKeeper;
 class KeyRouter;
 class LibraryStore;
 class PlaybackEngine;
@@ -73,14 +71,12 @@ class PlayerController : public QObject {
         bool isInfoVisible READ isInfoVisible WRITE setInfoVisible NOTIFY isInfoVisibleChanged)
     Q_PROPERTY(
         bool isStatsVisible READ isStatsVisible WRITE setStatsVisible NOTIFY isStatsVisibleChanged)
-    Q_PROPERTY(bool isFloating READ isFloating NOTIFY isFloatingChanged)
     // RecentValue entries, most recent first.
     Q_PROPERTY(QVariantList recents READ recentsValue NOTIFY recentsChanged)
     // Seconds under the pointer while the scrubber is dragged; null otherwise.
     Q_PROPERTY(QVariant scrubTime READ scrubTimeValue NOTIFY scrubTimeChanged)
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
     Q_PROPERTY(bool isMuted READ isMuted WRITE setMuted NOTIFY isMutedChanged)
-    Q_PROPERTY(QWindow* window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(int activityTick READ activityTick NOTIFY activityTickChanged)
     // Derived values.
     Q_PROPERTY(QUrl currentURL READ currentURL NOTIFY currentURLChanged)
@@ -130,20 +126,18 @@ public:
     const std::optional<Toast>& toast() const { return toast_; }
     bool isInfoVisible() const { return isInfoVisible_; }
     bool isStatsVisible() const { return isStatsVisible_; }
-    bool isFloating() const { return isFloating_; }
     const std::vector<RecentItem>& recents() const { return recents_; }
     std::optional<double> scrubTime() const { return scrubTime_; }
     double volume() const { return volume_; }
     bool isMuted() const { return isMuted_; }
-    QWindow* window() const { return window_.data(); }
     int activityTick() const { return activityTick_; }
 
     void setInfoVisible(bool visible);
     void setStatsVisible(bool visible);
-    // Stores, applies to the engine and saves the preference, also for an equal value.
+    // Stores the volume clamped to 0…1 (NaN reads as 0), applies it to the engine and saves
+    // the preference, also for an equal value.
     void setVolume(double volume);
     void setMuted(bool muted);
-    void setWindow(QWindow* window);
     Q_INVOKABLE void dismissAlert();
     // Called by the key router for every key it examines.
     void noteActivity();
@@ -208,24 +202,14 @@ public:
     // Copies the open file's information report as text, with a toast.
     Q_INVOKABLE void copyInformation();
 
-    // --- Frame export and window ------------------------------------------------------------
+    // --- Frame export -------------------------------------------------------------------------
     Q_INVOKABLE void saveFrame();
     Q_INVOKABLE void copyFrame();
-    void fitWindowToVideo();
-    // Actual size (1), double size (2), or the visible screen area (absent).
-    void resizeVideo(std::optional<double> scale);
-    Q_INVOKABLE void resizeVideoScale(double scale) { resizeVideo(scale); }
-    Q_INVOKABLE void fitVideoToScreen() { resizeVideo(std::nullopt); }
-    Q_INVOKABLE void toggleFloating();
-    Q_INVOKABLE bool isFullScreen() const;
-    Q_INVOKABLE void toggleFullScreen();
 
     // --- Test and shell access --------------------------------------------------------------
     // Jobs started and not yet finished.
     int runningJobs() const { return runningJobs_; }
     KeyRouter* keyRouter() const { return keyRouter_; }
-    // The content aspect ratio the window is held to; absent when unconstrained.
-    std::optional<QSizeF> contentAspect() const;
     bool hasEngine() const { return engine_ != nullptr; }
 
 signals:
@@ -239,12 +223,10 @@ signals:
     void toastChanged();
     void isInfoVisibleChanged();
     void isStatsVisibleChanged();
-    void isFloatingChanged();
     void recentsChanged();
     void scrubTimeChanged();
     void volumeChanged();
     void isMutedChanged();
-    void windowChanged();
     void activityTickChanged();
     void currentURLChanged();
     void hasNextChanged();
@@ -255,6 +237,11 @@ signals:
     void volumeSymbolChanged();
     void resumePositionFetched(const QString& path, const QVariant& position,
                                const QVariant& duration);
+    // A seek was sent to the engine: its target, seconds (also each coalesced scrub seek).
+    void seeked(double position);
+    // A file has opened and `media` describes it: the window may fit itself to its video.
+    // Not emitted for an open that a newer open, a close or a cancel overtook.
+    void videoOpened();
 
 private:
     friend class JobScope;
@@ -281,7 +268,6 @@ private:
     void setRenderTargets(std::shared_ptr<RenderTargets> targets);
     void setAlert(std::optional<PlayerAlert> alert);
     void setToast(std::optional<Toast> toast);
-    void setFloating(bool floating);
     void setRecents(std::vector<RecentItem> recents);
     void setScrubTime(std::optional<double> time);
     void refreshDerived();
@@ -309,9 +295,6 @@ private:
 
     Completion<void> sendSeek(PlaybackEngine& engine, double position, bool precise);
 
-    // Window.
-    void constrainAspect(std::optional<QSizeF> aspect);
-
     Options options_;
 
     // Observed state, in the order of the property list.
@@ -325,12 +308,10 @@ private:
     std::optional<Toast> toast_;
     bool isInfoVisible_ = false;
     bool isStatsVisible_ = false;
-    bool isFloating_ = false;
     std::vector<RecentItem> recents_;
     std::optional<double> scrubTime_;
     double volume_ = 0.8;
     bool isMuted_ = false;
-    QPointer<QWindow> window_;
     int activityTick_ = 0;
 
     // Unobserved state.
@@ -349,7 +330,6 @@ private:
     std::optional<Clock::MonotonicTime> lastResumeSave_;
     std::shared_ptr<LibraryStore> library_;
     KeyRouter* keyRouter_ = nullptr;
-    AspectRatioKeeper* aspectKeeper_ = nullptr;
     int runningJobs_ = 0;
 
     // Cached derived values, compared on refresh so that each notifies only on change.

@@ -4,6 +4,7 @@
 
 #include "Orvanto/CompletionAwaiter.h"
 #include "Orvanto/ControllerJobs.h"
+#include "Orvanto/ControllerLog.h"
 
 #include "PlaybackCore/Library/LibraryStore.h"
 
@@ -48,6 +49,7 @@ QCoro::Task<> PlayerController::saveResume(bool force) {
                                        options_.services.clock->wallNow());
     } catch (...) {
         // A failed write is not worth interrupting playback for.
+        logFailure("saving the resume point");
     }
 }
 
@@ -62,6 +64,7 @@ PlayerController::runLibraryChange(std::function<Completion<void>(LibraryStore&)
         co_await change(*library);
     } catch (...) {
         // `recents` shows whatever the store holds.
+        logFailure("changing the recent files");
     }
     if (!job) {
         co_return;

@@ -4,6 +4,7 @@
 
 #include "Orvanto/CompletionAwaiter.h"
 #include "Orvanto/ControllerJobs.h"
+#include "Orvanto/ControllerLog.h"
 #include "Orvanto/MainThread.h"
 #include "Orvanto/Preferences.h"
 
@@ -119,8 +120,9 @@ QCoro::Task<> PlayerController::load(QUrl url, bool scoped) {
     try {
         co_await engine->setVolume(static_cast<float>(volume_), isMuted_);
     } catch (...) {
+        logFailure("setting the volume of a new engine");
     }
-    if (!job) {
+    if (!job || generation_ != generation) {
         co_return;
     }
 
@@ -133,8 +135,9 @@ QCoro::Task<> PlayerController::load(QUrl url, bool scoped) {
                 start = point->position;
             }
         } catch (...) {
+            logFailure("reading the resume point");
         }
-        if (!job) {
+        if (!job || generation_ != generation) {
             co_return;
         }
     }
@@ -147,7 +150,8 @@ QCoro::Task<> PlayerController::load(QUrl url, bool scoped) {
         failure = std::current_exception();
     }
     if (!job || generation_ != generation) {
-        // Overtaken by a newer open or a close, which has torn this engine down.
+        // Overtaken by a newer open, a close or a cancel, which tears this engine down: its
+        // result, success or failure, is dropped unseen.
         co_return;
     }
 
@@ -175,13 +179,14 @@ QCoro::Task<> PlayerController::load(QUrl url, bool scoped) {
         setAlert(
             PlayerAlert(QStringLiteral("Playing with limitations"), toQString(warnings.front())));
     }
-    fitWindowToVideo();
+    emit videoOpened();
 
     if (auto library = library_) {
         try {
             co_await library->recordOpened(localPath(url), url.fileName().toStdString(),
                                            std::nullopt, options_.services.clock->wallNow());
         } catch (...) {
+            logFailure("recording the opened file");
         }
         if (!job) {
             co_return;
@@ -200,6 +205,7 @@ QCoro::Task<> PlayerController::loadLibrary() {
         co_await library->load();
     } catch (...) {
         // The store stays usable with whatever it holds.
+        logFailure("loading the library");
     }
     if (!job) {
         co_return;
@@ -219,6 +225,7 @@ QCoro::Task<> PlayerController::refreshRecents() {
             setRecents(std::move(recents));
         }
     } catch (...) {
+        logFailure("reading the recent files");
     }
 }
 
@@ -328,6 +335,7 @@ QCoro::Task<> PlayerController::tearDown(bool keepPlaylist) {
         try {
             co_await engine->close();
         } catch (...) {
+            logFailure("closing the engine");
         }
         if (!job) {
             co_return;
@@ -348,7 +356,6 @@ QCoro::Task<> PlayerController::tearDown(bool keepPlaylist) {
         setPlaylist({});
         setCurrentIndex(std::nullopt);
     }
-    constrainAspect(std::nullopt);
 }
 
 void PlayerController::closeMedia() {
@@ -357,6 +364,9 @@ void PlayerController::closeMedia() {
 }
 
 void PlayerController::cancelOpening() {
+    // The open in progress is abandoned even when its success is already on its way: it
+    // must not show the file, its toast or alert, nor record it in the recents.
+    ++generation_;
     if (engine_) {
         engine_->interruptIO();
     }
@@ -386,6 +396,7 @@ QCoro::Task<std::optional<ResumePoint>> PlayerController::resumePosition(RecentI
     try {
         co_return co_await library->resumePoint(key);
     } catch (...) {
+        logFailure("reading a resume point");
         co_return std::nullopt;
     }
 }

@@ -5,6 +5,7 @@
 
 #include "Orvanto/CompletionAwaiter.h"
 #include "Orvanto/ControllerJobs.h"
+#include "Orvanto/ControllerLog.h"
 
 #include "PlaybackCore/Engine/PlaybackEngine.h"
 #include "PlaybackCore/Media/MediaFormatting.h"
@@ -35,6 +36,7 @@ PlayerController::runEngineRequest(std::shared_ptr<PlaybackEngine> engine,
         co_await request(*engine);
     } catch (...) {
         // Transport requests do not fail; a closed engine simply ignores them.
+        logFailure("an engine request");
     }
 }
 
@@ -42,6 +44,7 @@ Completion<void> PlayerController::sendSeek(PlaybackEngine& engine, double posit
     if (options_.traceSeek) {
         options_.traceSeek(position, precise);
     }
+    emit seeked(position);
     return engine.seek(position, precise);
 }
 
@@ -101,6 +104,7 @@ QCoro::Task<> PlayerController::scrubLoop(std::shared_ptr<PlaybackEngine> engine
         try {
             co_await sendSeek(*engine, position, false);
         } catch (...) {
+            logFailure("a scrubbing seek");
         }
     }
     if (job && scrubEpoch_ == epoch) {
@@ -130,6 +134,7 @@ QCoro::Task<> PlayerController::finishScrub(std::shared_ptr<PlaybackEngine> engi
     try {
         co_await sendSeek(*engine, at, true);
     } catch (...) {
+        logFailure("the seek ending a scrub");
     }
     if (job) {
         setScrubTime(std::nullopt);
@@ -152,6 +157,7 @@ QCoro::Task<> PlayerController::stepFrameJob(std::shared_ptr<PlaybackEngine> eng
         }
         co_await engine->stepFrame(forward);
     } catch (...) {
+        logFailure("stepping a frame");
     }
 }
 
@@ -255,6 +261,8 @@ QCoro::Task<> PlayerController::loadSubtitleFile(std::shared_ptr<PlaybackEngine>
             MediaUrl::fromPath(QFile::encodeName(url.toLocalFile()).toStdString()));
         loaded = true;
     } catch (...) {
+        // Reported to the user by the alert below.
+        logFailure("loading a subtitle file");
     }
     if (!job) {
         co_return;

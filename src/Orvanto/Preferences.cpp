@@ -90,12 +90,40 @@ double Pref::number(const QString& key) {
     return asNumber(value(key)).value_or(0.0);
 }
 
+namespace {
+
+// Values read back from the INI store are text; compare numbers as numbers and everything
+// else as text.
+bool sameValue(const QVariant& a, const QVariant& b) {
+    const auto x = asNumber(a);
+    const auto y = asNumber(b);
+    if (x && y) {
+        return *x == *y;
+    }
+    return a.isValid() == b.isValid() && a.toString() == b.toString();
+}
+
+} // namespace
+
 void Pref::set(const QString& key, const QVariant& value) {
+    const QVariant before = Pref::value(key);
     store().setValue(key, value);
+    if (!sameValue(before, Pref::value(key))) {
+        emit notifier().changed(key);
+    }
 }
 
 void Pref::remove(const QString& key) {
+    const QVariant before = Pref::value(key);
     store().remove(key);
+    if (!sameValue(before, Pref::value(key))) {
+        emit notifier().changed(key);
+    }
+}
+
+PrefNotifier& Pref::notifier() {
+    static PrefNotifier notifier;
+    return notifier;
 }
 
 } // namespace orvanto

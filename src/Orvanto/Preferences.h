@@ -5,10 +5,19 @@
 // a read consults only when the key is absent from the store; defaults are never written.
 // Main thread only.
 
+#include <QObject>
 #include <QString>
 #include <QVariant>
 
 namespace orvanto {
+
+// Tells observers that a key's value changed through Pref::set() or Pref::remove(), so that
+// views bound to a preference follow writes made by anyone. Holds no state.
+class PrefNotifier : public QObject {
+    Q_OBJECT
+signals:
+    void changed(const QString& key);
+};
 
 class Pref {
 public:
@@ -35,9 +44,13 @@ public:
     static qint64 integer(const QString& key);
     static double number(const QString& key);
 
+    // Both notify through notifier() when the value read afterwards differs.
     static void set(const QString& key, const QVariant& value);
     // Removes the stored value, so the registered default shows again.
     static void remove(const QString& key);
+
+    // The process's one change notifier.
+    static PrefNotifier& notifier();
 };
 
 } // namespace orvanto

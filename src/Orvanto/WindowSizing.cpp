@@ -29,14 +29,16 @@ QRectF videoFrame(QSizeF video, std::optional<double> scale, QRectF visible, QRe
                   QMarginsF margins) {
     const double w = video.width();
     const double h = video.height();
+    // The content's share of the visible area: the window's decorations take the rest, so
+    // that a filling frame stays on screen, title bar included.
+    const QSizeF room = visible.marginsRemoved(margins).size();
     QSizeF content;
     if (!scale) {
-        const double k = std::min(visible.height() / h, visible.width() / w);
+        const double k = std::min(room.height() / h, room.width() / w);
         content = QSizeF(w * k, h * k);
     } else {
         const double s = *scale;
-        const double shrink =
-            std::min({1.0, visible.width() / (w * s), visible.height() / (h * s)});
+        const double shrink = std::min({1.0, room.width() / (w * s), room.height() / (h * s)});
         content = QSizeF(w * s * shrink, h * s * shrink);
     }
     const QSizeF frameSize(

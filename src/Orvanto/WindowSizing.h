@@ -32,7 +32,8 @@ std::optional<QSizeF> displaySize(const StreamInfo& stream);
 double automaticFitScale(QSizeF video, QRectF visible);
 
 // The window frame (content plus `margins`) for showing `video` at `scale`, or filling the
-// visible area when the scale is absent; never larger than the visible area, never below
+// visible area when the scale is absent; the frame, decorations included, never larger
+// than the visible area (unless the minimum content size makes it so), never below
 // the minimum content size, centred on `currentFrame` and shifted inside `visible` when it
 // overlaps it.
 QRectF videoFrame(QSizeF video, std::optional<double> scale, QRectF visible, QRectF currentFrame,

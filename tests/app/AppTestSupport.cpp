@@ -35,15 +35,6 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     return true;
 }
 
-void spin(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
-
 namespace {
 
 QString mediaFolder() {
@@ -193,7 +184,7 @@ ControllerRig::ControllerRig(bool installKeyRouter) {
     options.installKeyRouter = installKeyRouter;
     auto made = enginesMade_;
     auto overlapping = overlapping_;
-    auto engines = std::make_shared<std::vector<std::weak_ptr<PlaybackEngine>>>();
+    auto engines = engines_;
     options.makeEngine = [made, overlapping, engines](RenderTargets targets,
                                                       EngineConfiguration configuration) {
         for (const auto& weak : *engines) {
@@ -226,7 +217,9 @@ ControllerRig::~ControllerRig() {
         controller.reset();
     }
     display_.reset();
-    spin(20);
+    // Deliver what the controller's last jobs posted, and delete what they left for later.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool ControllerRig::openAndWait(const QStringList& names) {
@@ -243,6 +236,34 @@ bool ControllerRig::openAndWait(const QStringList& names) {
 
 bool ControllerRig::settle() {
     return waitUntil([&] { return controller->runningJobs() == 0; });
+}
+
+namespace {
+
+LogCapture* activeCapture = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (activeCapture && type == QtWarningMsg && context.category &&
+        activeCapture->category == QLatin1String(context.category)) {
+        activeCapture->warnings << text;
+        return;
+    }
+    if (previousHandler) {
+        previousHandler(type, context, text);
+    }
+}
+
+} // namespace
+
+LogCapture::LogCapture(QString category) : category(std::move(category)) {
+    activeCapture = this;
+    previousHandler = qInstallMessageHandler(captureMessage);
+}
+
+LogCapture::~LogCapture() {
+    qInstallMessageHandler(previousHandler);
+    activeCapture = nullptr;
 }
 
 void resetUserState() {

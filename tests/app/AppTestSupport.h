@@ -24,8 +24,6 @@ namespace orvanto::test {
 // Runs the event loop until `condition` holds or `timeoutMs` passes; true when it held. The
 // timeout only bounds a hang: it is generous so that a loaded machine does not fail it.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
-// Runs the event loop for `ms` milliseconds.
-void spin(int ms);
 
 // Media generated once per build folder (safe when test processes run in parallel).
 // clip.mp4: 40 s, 320×240 H.264 + AAC; long.mp4: 120 s of the same at 10 pictures a second,
@@ -84,6 +82,10 @@ struct ControllerRig {
     // Engines made so far; engines alive and not closed when another was made.
     int enginesMade() const { return *enginesMade_; }
     int overlappingEngines() const { return *overlapping_; }
+    // The engine made last, while it lives.
+    std::shared_ptr<PlaybackEngine> lastEngine() const {
+        return engines_->empty() ? nullptr : engines_->back().lock();
+    }
 
     std::shared_ptr<FakePanels> panels = std::make_shared<FakePanels>();
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
@@ -100,6 +102,21 @@ private:
     std::unique_ptr<NullDisplay> display_;
     std::shared_ptr<int> enginesMade_ = std::make_shared<int>(0);
     std::shared_ptr<int> overlapping_ = std::make_shared<int>(0);
+    std::shared_ptr<std::vector<std::weak_ptr<PlaybackEngine>>> engines_ =
+        std::make_shared<std::vector<std::weak_ptr<PlaybackEngine>>>();
+};
+
+// Collects the warnings logged under one category while it lives (others go on to the
+// previous handler). One at a time; main thread only.
+class LogCapture {
+public:
+    explicit LogCapture(QString category);
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    QString category;
+    QStringList warnings;
 };
 
 // Forgets every stored preference and the library file of this test process.

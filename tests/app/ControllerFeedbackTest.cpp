@@ -57,9 +57,14 @@ TEST_F(ControllerFeedback, ResumePointsAreThrottledWhilePlayingAndForcedOnPauseA
     PlayerController& c = *rig.controller;
     ASSERT_TRUE(rig.openAndWait({"long.mp4"}));
     ASSERT_GT(c.duration(), 100);
+    // A later snapshot has been applied and every save it asked for has been written.
+    auto nextSnapshotSettled = [&] {
+        const double seen = c.snapshot().time;
+        return waitUntil([&] { return c.snapshot().time > seen && c.runningJobs() == 0; });
+    };
     // The first playing snapshot of the open file saves (a position too early to keep).
     ASSERT_TRUE(waitUntil([&] { return c.snapshot().time > 0.5; }));
-    test::spin(200);
+    ASSERT_TRUE(nextSnapshotSettled());
 
     c.seek(12);
     ASSERT_TRUE(waitUntil([&] { return c.snapshot().time > 12.3; }));
@@ -67,8 +72,7 @@ TEST_F(ControllerFeedback, ResumePointsAreThrottledWhilePlayingAndForcedOnPauseA
     EXPECT_FALSE(storedResumePoint("long.mp4")) << "the save at the start was the last for 10 s";
 
     rig.clock->advance(10s);
-    test::spin(300);
-    ASSERT_TRUE(rig.settle());
+    ASSERT_TRUE(nextSnapshotSettled());
     EXPECT_FALSE(storedResumePoint("long.mp4")) << "exactly 10 s is not more than 10 s";
 
     // The next playing snapshot saves its own position: one between these two readings.

@@ -5,6 +5,7 @@
 
 #include "Orvanto/Preferences.h"
 
+#include "PlaybackCore/Engine/PlaybackEngine.h"
 #include "PlaybackCore/Library/LibraryStore.h"
 #include "PlaybackCore/Media/MediaFormatting.h"
 
@@ -109,8 +110,8 @@ TEST_F(ControllerOpening, ASecondOpenWhileTheFirstIsOpeningWins) {
             ASSERT_TRUE(waitUntil([&] { return c.hasEngine(); }));
         }
         c.open({mediaUrl("short.mp4")});
+        // With no job left, the first open's result can no longer arrive.
         ASSERT_TRUE(waitUntil([&] { return c.hasMedia() && c.runningJobs() == 0; }));
-        test::spin(100);
         EXPECT_EQ(c.media()->info.fileName, "short.mp4");
         EXPECT_EQ(c.playlist(), QList<QUrl>{mediaUrl("short.mp4")});
         EXPECT_FALSE(c.alert());
@@ -126,7 +127,6 @@ TEST_F(ControllerOpening, CancellingAnOpenShowsNoAlertAndKeepsThePlaylist) {
     ASSERT_TRUE(c.openingName() || c.hasEngine() || c.runningJobs() > 0);
     c.cancelOpening();
     ASSERT_TRUE(rig.settle());
-    test::spin(50);
     EXPECT_FALSE(c.alert());
     EXPECT_FALSE(c.hasMedia());
     EXPECT_FALSE(c.hasEngine());
@@ -135,13 +135,65 @@ TEST_F(ControllerOpening, CancellingAnOpenShowsNoAlertAndKeepsThePlaylist) {
     EXPECT_TRUE(c.snapshot().phase.is(PlaybackPhase::Kind::idle));
 }
 
+// Cancel pressed after the engine has opened the file but before its success reached the
+// controller: the open is abandoned as if it had never succeeded. Without that the file
+// would flash up with its toast or alert, the window would fit to it, and it would join
+// the recents.
+TEST_F(ControllerOpening, ACancelledOpenWhoseSuccessIsUnderwayShowsAndRecordsNothing) {
+    struct Case {
+        const char* file;
+        // What a shown open would have put up: the resume toast, or the warning alert.
+        bool seedResumePoint;
+    };
+    for (const Case& k : {Case{"clip.mp4", true}, Case{"undecodable.mkv", false}}) {
+        SCOPED_TRACE(k.file);
+        test::resetUserState();
+        if (k.seedResumePoint) {
+            seedResumePoint(k.file, 20, 40);
+        }
+        ControllerRig rig;
+        PlayerController& c = *rig.controller;
+        int videoOpened = 0;
+        QObject::connect(&c, &PlayerController::videoOpened, [&] { ++videoOpened; });
+        c.open({mediaUrl(k.file)});
+
+        // The engine's queue is serial: an answer to a request made after the controller's
+        // open means the open has finished and its success is posted to this thread. The
+        // thread is blocked meanwhile, so the success stays undelivered until cancelled.
+        bool underway = false;
+        QElapsedTimer timer;
+        timer.start();
+        while (!underway && timer.elapsed() < 30000) {
+            if (auto engine = rig.lastEngine()) {
+                auto diagnostics = engine->diagnostics();
+                ASSERT_TRUE(diagnostics.waitFor(std::chrono::seconds(30)));
+                underway = !diagnostics.peek()->value().phase.is(PlaybackPhase::Kind::idle);
+            }
+            if (!underway) {
+                QCoreApplication::processEvents();
+            }
+        }
+        ASSERT_TRUE(underway);
+        ASSERT_FALSE(c.hasMedia()) << "the success was delivered before the cancel";
+        c.cancelOpening();
+        ASSERT_TRUE(rig.settle());
+
+        EXPECT_FALSE(c.hasMedia());
+        EXPECT_FALSE(c.hasEngine());
+        EXPECT_FALSE(c.toast());
+        EXPECT_FALSE(c.alert());
+        EXPECT_EQ(videoOpened, 0);
+        EXPECT_TRUE(c.recents().empty());
+        EXPECT_EQ(c.playlist().size(), 1) << "a cancel keeps the playlist";
+    }
+}
+
 TEST_F(ControllerOpening, CloseVideoDuringAnOpenAbandonsItAndDropsThePlaylist) {
     ControllerRig rig;
     PlayerController& c = *rig.controller;
     c.open({mediaUrl("clip.mp4"), mediaUrl("short.mp4")});
     c.closeMedia();
     ASSERT_TRUE(rig.settle());
-    test::spin(50);
     EXPECT_FALSE(c.alert());
     EXPECT_FALSE(c.hasMedia());
     EXPECT_FALSE(c.hasEngine());
@@ -160,7 +212,6 @@ TEST_F(ControllerOpening, AFailedEntryShowsTheErrorAndDropsThePlaylist) {
     ASSERT_TRUE(c.alert()->message);
     EXPECT_TRUE(c.alert()->message->startsWith("The file may be damaged or not a media file."));
     EXPECT_FALSE(c.alert()->missingRecentPath);
-    test::spin(300);
     EXPECT_TRUE(c.playlist().isEmpty());
     EXPECT_FALSE(c.currentIndex());
     EXPECT_FALSE(c.hasMedia());
@@ -248,7 +299,7 @@ TEST_F(ControllerOpening, AtTheEndTheNextEntryStartsOnlyWithAutoAdvance) {
         } else {
             ASSERT_TRUE(waitForPhase(c, PlaybackPhase::Kind::ended))
                 << toString(c.snapshot().phase) << " " << c.snapshot().time;
-            test::spin(400);
+            // Auto-advance starts the next entry as the end is applied, so it would show now.
             EXPECT_EQ(c.currentIndex(), 0);
             EXPECT_TRUE(c.snapshot().phase.is(PlaybackPhase::Kind::ended));
             EXPECT_EQ(rig.enginesMade(), 1);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace orvanto {
 namespace {
@@ -120,6 +121,29 @@ TEST_F(ControllerTransport, VolumeIconThresholdsAndChangeNotifications) {
     c.setVolume(0.7);
     EXPECT_EQ(volumeChanged, 1);
     EXPECT_EQ(symbolChanged, 0) << "the icon stayed the same";
+}
+
+// A slider, a script or a hand-edited preference may write anything to `volume`; the
+// controller keeps, applies and saves 0…1 only.
+TEST_F(ControllerTransport, VolumeWritesAreClampedToTheUnitRange) {
+    ControllerRig rig;
+    PlayerController& c = *rig.controller;
+    ASSERT_TRUE(rig.openAndWait({"clip.mp4"}));
+    const std::pair<double, double> cases[] = {
+        {1.5, 1.0},
+        {-0.2, 0.0},
+        {0.4, 0.4},
+        {std::numeric_limits<double>::infinity(), 1.0},
+        {std::numeric_limits<double>::quiet_NaN(), 0.0},
+    };
+    for (const auto& [written, kept] : cases) {
+        ASSERT_TRUE(c.setProperty("volume", written));
+        EXPECT_EQ(c.volume(), kept) << written;
+        EXPECT_EQ(Pref::number(Pref::volume), kept) << written;
+    }
+    Pref::set(Pref::volume, 7);
+    ControllerRig next;
+    EXPECT_EQ(next.controller->volume(), 1.0) << "a stored value outside 0…1 is clamped too";
 }
 
 TEST_F(ControllerTransport, SkipIsClampedToTheFileAndNamesTheAmount) {
@@ -262,9 +286,12 @@ TEST_F(ControllerTransport, FrameStepPausesAPlayingVideoAndIgnoresAudioOnlyFiles
         PlayerController& c = *rig.controller;
         ASSERT_TRUE(rig.openAndWait({"tone.m4a"}));
         ASSERT_TRUE(waitUntil([&] { return c.snapshot().phase.is(Kind::playing); }));
+        const double seen = c.snapshot().time;
         c.stepFrame(true);
         EXPECT_EQ(c.runningJobs(), 0);
-        test::spin(200);
+        // Later snapshots still play on.
+        ASSERT_TRUE(waitUntil(
+            [&] { return c.snapshot().time > seen + 0.2 || c.snapshot().phase.is(Kind::ended); }));
         EXPECT_TRUE(c.snapshot().phase.is(Kind::playing) || c.snapshot().phase.is(Kind::ended));
     }
 }

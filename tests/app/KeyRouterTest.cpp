@@ -35,12 +35,20 @@ protected:
     }
 };
 
+// Stands in for a menu, popup or a control focused by Tab: no text input.
+class ControlStub : public QObject {};
+
 class RecordingWindow : public QWindow {
 public:
     int keysReceived = 0;
     bool textFocus = false;
+    // The focus object when set and there is no text focus.
+    QObject* focus = nullptr;
     QObject* focusObject() const override {
-        return textFocus ? const_cast<TextFieldStub*>(&field_) : QWindow::focusObject();
+        if (textFocus) {
+            return const_cast<TextFieldStub*>(&field_);
+        }
+        return focus ? focus : QWindow::focusObject();
     }
 
 protected:
@@ -70,11 +78,16 @@ protected:
         test::resetUserState();
         Pref::registerDefaults();
         rig = std::make_unique<ControllerRig>(/*installKeyRouter=*/true);
-        rig->controller->setWindow(&window);
+        router().setWindow(&window);
+        router().setFullScreenHooks({[this] { return fullScreen; },
+                                     [this] {
+                                         fullScreen = !fullScreen;
+                                     }});
     }
     void TearDown() override { rig.reset(); }
 
     PlayerController& c() { return *rig->controller; }
+    KeyRouter& router() { return *rig->controller->keyRouter(); }
     bool openClip() {
         return rig->openAndWait({"clip.mp4"}) &&
                waitUntil([&] { return c().snapshot().phase.is(Kind::playing); });
@@ -82,6 +95,8 @@ protected:
     QString toastText() { return c().toast() ? c().toast()->text : QString(); }
 
     RecordingWindow window;
+    // The window's full screen as the presenter's hooks report and toggle it.
+    bool fullScreen = false;
     std::unique_ptr<ControllerRig> rig;
 };
 
@@ -144,8 +159,17 @@ TEST_F(KeyRouting, TheKeyTableDrivesTheController) {
          [](PlayerController& c) {
              return c.isStatsVisible();
          }},
-        {"]", {Qt::Key_BracketRight, "]"}, toastIs("Speed 1.25×")},
-        {"[", {Qt::Key_BracketLeft, "["}, toastIs("Speed 1×")},
+        // The next rate key steps from the snapshot's rate: wait until it shows.
+        {"]",
+         {Qt::Key_BracketRight, "]"},
+         [this](PlayerController& c) {
+             return toastText() == "Speed 1.25×" && c.snapshot().rate == 1.25f;
+         }},
+        {"[",
+         {Qt::Key_BracketLeft, "["},
+         [this](PlayerController& c) {
+             return toastText() == "Speed 1×" && c.snapshot().rate == 1.0f;
+         }},
         {"space",
          {Qt::Key_Space, " "},
          [](PlayerController& c) {
@@ -168,13 +192,13 @@ TEST_F(KeyRouting, TheKeyTableDrivesTheController) {
          }},
         {"f",
          {Qt::Key_F, "f"},
-         [](PlayerController& c) {
-             return c.isFullScreen();
+         [this](PlayerController&) {
+             return fullScreen;
          }},
         {"escape in full screen",
          {Qt::Key_Escape, "\x1b"},
-         [](PlayerController& c) {
-             return !c.isFullScreen();
+         [this](PlayerController&) {
+             return !fullScreen;
          }},
     };
     for (const Case& k : cases) {
@@ -182,15 +206,13 @@ TEST_F(KeyRouting, TheKeyTableDrivesTheController) {
         EXPECT_TRUE(press(window, k.key)) << k.name;
         EXPECT_EQ(c().activityTick(), tick + 1) << k.name;
         EXPECT_TRUE(waitUntil([&] { return k.effect(c()); })) << k.name;
-        // Let the engine's answer arrive before the next key reads the snapshot.
         ASSERT_TRUE(rig->settle());
-        test::spin(150);
     }
 }
 
 TEST_F(KeyRouting, UnhandledKeysPassOnButStillCountAsActivity) {
     ASSERT_TRUE(openClip());
-    ASSERT_FALSE(c().isFullScreen());
+    ASSERT_FALSE(fullScreen);
     for (const Key& key : {Key{Qt::Key_X, "x"}, Key{Qt::Key_Escape, "\x1b"}, Key{Qt::Key_F5, ""},
                            Key{Qt::Key_Dead_Acute, "´a"}}) {
         const int tick = c().activityTick();
@@ -218,6 +240,49 @@ TEST_F(KeyRouting, TextFieldsAndOtherWindowsKeepTheirKeys) {
     RecordingWindow settings;
     EXPECT_FALSE(press(settings, {Qt::Key_M, "m"}));
     EXPECT_EQ(c().activityTick(), 0);
+    EXPECT_FALSE(c().isMuted());
+}
+
+// Menus, popups, dialogs and a control focused by Tab keep Space, arrows, letters and
+// Escape (they activate, adjust and hand the focus back themselves); the stage does not.
+TEST_F(KeyRouting, FocusObjectsTheKeeperClaimsKeepTheirKeys) {
+    ASSERT_TRUE(openClip());
+    ControlStub popup;
+    ControlStub stage;
+    std::vector<QObject*> asked;
+    router().setFocusKeeper([&](QObject* focus) {
+        asked.push_back(focus);
+        return focus == &popup;
+    });
+    fullScreen = true;
+    window.focus = &popup;
+    for (const Key& key : {Key{Qt::Key_Space, " "}, Key{Qt::Key_Right, ""}, Key{Qt::Key_Up, ""},
+                           Key{Qt::Key_M, "m"}, Key{Qt::Key_F, "f"}, Key{Qt::Key_Escape, "\x1b"}}) {
+        EXPECT_FALSE(press(window, key)) << key.code;
+    }
+    EXPECT_EQ(asked.size(), 6u);
+    EXPECT_EQ(asked.front(), &popup);
+    EXPECT_EQ(c().activityTick(), 0);
+    EXPECT_FALSE(c().isMuted());
+    EXPECT_TRUE(fullScreen);
+    EXPECT_DOUBLE_EQ(c().volume(), 0.8);
+
+    window.focus = &stage;
+    EXPECT_TRUE(press(window, {Qt::Key_M, "m"}));
+    EXPECT_TRUE(c().isMuted());
+    EXPECT_TRUE(press(window, {Qt::Key_Escape, "\x1b"}));
+    EXPECT_FALSE(fullScreen);
+}
+
+// Without the presenter's hooks there is no full screen to enter or leave: F and Escape
+// pass on, and the router drives nothing once its window is gone.
+TEST_F(KeyRouting, FullScreenKeysNeedTheHooksAndKeysNeedTheWindow) {
+    ASSERT_TRUE(openClip());
+    router().setFullScreenHooks({});
+    EXPECT_FALSE(press(window, {Qt::Key_F, "f"}));
+    EXPECT_FALSE(press(window, {Qt::Key_Escape, "\x1b"}));
+    router().setWindow(nullptr);
+    EXPECT_FALSE(press(window, {Qt::Key_M, "m"}));
     EXPECT_FALSE(c().isMuted());
 }
 

@@ -70,6 +70,13 @@ TEST(WindowSizing, FrameIsCentredOnTheWindowAndKeptInsideTheVisibleArea) {
     frame = videoFrame({640, 480}, 1.0, visible, QRectF(1300, 800, 100, 80), margins);
     EXPECT_EQ(frame.right(), visible.right());
     EXPECT_EQ(frame.bottom(), visible.bottom());
+    // Filling or shrinking, the decorations fit too: the content gets what they leave.
+    for (const std::optional<double> scale : {std::optional<double>(), std::optional(1.0)}) {
+        frame = videoFrame({1200, 900}, scale, visible, QRectF(100, 100, 100, 100), margins);
+        EXPECT_NEAR(frame.height(), visible.height(), 1e-9);
+        EXPECT_NEAR(frame.width(), 1200 * (875 - 28) / 900.0, 1e-9);
+        EXPECT_TRUE(visible.contains(frame));
+    }
     // Entirely off the visible area: left where centring put it.
     frame = videoFrame({640, 480}, 1.0, visible, QRectF(5000, 5000, 100, 100), margins);
     EXPECT_EQ(frame.center(), QPointF(5050, 5050));

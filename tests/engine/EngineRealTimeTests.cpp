@@ -86,11 +86,18 @@ TEST(EngineRealTime, RequestsFromManyThreadsWhilePlaying) {
 
 TEST(EngineRealTime, DestroyingAPlayingEngineWithoutClosing) {
     for (int i = 0; i < 3; ++i) {
-        EngineHarness h(EngineHarness::Mode::realTime);
-        h.startDisplay();
-        h.open("gop2s-10s.mp4", 2.0 * i, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50 * i));
-        // The harness destroys the engine while its pump runs.
+        std::shared_ptr<SnapshotStream> stream;
+        {
+            EngineHarness h(EngineHarness::Mode::realTime);
+            h.startDisplay();
+            h.open("gop2s-10s.mp4", 2.0 * i, true);
+            stream = h.engine().snapshots();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50 * i));
+            EXPECT_TRUE(h.diagnostics().phase.is(PlaybackPhase::Kind::playing));
+            // The harness destroys the engine while its pump runs.
+        }
+        // Destruction finished the stream: whoever still watches it learns the engine is gone.
+        EXPECT_TRUE(stream->latest().finished);
     }
 }
 

@@ -202,7 +202,11 @@ TEST(EngineStats, CorruptedTimestampsStillReachTheEnd) {
                  {"start-offset-10s.ts", 5},
                  {"mpeg2-mp2-interlaced.ts", 1},
                  {"vp9-opus.webm", 5},
-                 {"gop2s-10s.mp4", 4}};
+                 {"gop2s-10s.mp4", 4},
+                 // No duration to check the damage against: only the jump rule protects.
+                 {"gop2s-10s-piped.mkv", 1},
+                 {"gop2s-10s-piped.mkv", 4},
+                 {"gop2s-10s-piped.mkv", 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " seed " + std::to_string(c.seed));
         EngineHarness h;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 namespace orvanto {
 namespace {
 
@@ -117,6 +120,41 @@ TEST(EngineTracks, ExternalSubtitleFiles) {
     await(h.engine().selectSubtitles(SubtitleSelection::external("subs.srt")));
     EXPECT_EQ(h.lastSnapshot().subtitle, SubtitleSelection::external("subs.srt"));
     EXPECT_TRUE(h.lastSnapshot().subtitleText);
+}
+
+} // namespace
+} // namespace orvanto
+
+namespace orvanto {
+namespace {
+
+using namespace orvanto::test;
+
+TEST(EngineTracks, CloseDoesNotWaitBehindASubtitleLoad) {
+    // A subtitle file just under the size limit takes seconds to read; Close, queued right
+    // behind it, stops it: the load fails as cancelled and the close completes.
+    TempDir dir;
+    const auto big = dir / "big.srt";
+    {
+        std::ofstream out(big);
+        std::string block;
+        for (int i = 0; i < 1000; ++i) {
+            block += std::to_string(i + 1) + "\n00:00:01,000 --> 00:00:02,000\n" +
+                     "A long enough line of subtitle text to fill the file\n\n";
+        }
+        while (out.tellp() < static_cast<std::streamoff>(45 * 1024 * 1024)) {
+            out << block;
+        }
+    }
+    EngineHarness h;
+    h.open("h264-aac.mp4");
+    auto loading = h.engine().loadExternalSubtitles(MediaUrl::fromPath(big));
+    auto closing = h.engine().close();
+    const auto error = playbackErrorOf(loading);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), PlaybackError::Kind::cancelled);
+    await(closing);
+    EXPECT_TRUE(isPhase(h.lastSnapshot(), PlaybackPhase::Kind::idle));
 }
 
 } // namespace

@@ -314,3 +314,29 @@ TEST_F(LibraryStoreTest, ANonFileLocationIsRefused) {
 
 } // namespace
 } // namespace orvanto
+
+namespace orvanto {
+
+TEST_F(LibraryStoreTest, MovesWithoutReplacingBothWays) {
+    // The one-call rename and the link-then-unlink way behave alike: a free name is taken,
+    // an existing one is left alone with both files as they were.
+    using Move = bool (*)(const std::filesystem::path&, const std::filesystem::path&);
+    const std::pair<const char*, Move> ways[] = {{"rename", &moveWithoutReplacing},
+                                                 {"link", &moveWithoutReplacingByLink}};
+    for (const auto& [name, move] : ways) {
+        SCOPED_TRACE(name);
+        const auto from = temp.path() / (std::string(name) + "-from");
+        const auto taken = temp.path() / (std::string(name) + "-taken");
+        const auto free = temp.path() / (std::string(name) + "-free");
+        writeText(from, "moved");
+        writeText(taken, "kept");
+        EXPECT_FALSE(move(from, taken));
+        EXPECT_EQ(readWholeFile(taken), "kept");
+        EXPECT_EQ(readWholeFile(from), "moved");
+        EXPECT_TRUE(move(from, free));
+        EXPECT_EQ(readWholeFile(free), "moved");
+        EXPECT_FALSE(std::filesystem::exists(from));
+    }
+}
+
+} // namespace orvanto

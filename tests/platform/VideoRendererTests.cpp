@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -140,6 +143,161 @@ TEST(RenderTargets, MadeWithoutAudioDeviceAreWiredToOneStoppedClock) {
     sound.presentationTime = MediaTime::zero();
     targets.audioRenderer->enqueue(sound);
     targets.audioRenderer->flush();
+}
+
+// A manual clock for render targets: nanoseconds on the monotonic timebase.
+class ManualTargets {
+public:
+    ManualTargets()
+        : targets(RenderTargets::makeWithoutAudioDevice([now = now_] { return now->load(); })) {}
+
+    void advance(double seconds) { *now_ += static_cast<std::int64_t>(seconds * 1e9); }
+    void enqueue(double seconds) {
+        VideoSample sample;
+        sample.pixelBuffer = pool_->createPixelBuffer();
+        sample.presentationTime = MediaTime::fromSeconds(seconds, MediaTime::kVideoTimescale);
+        sample.duration = MediaTime::fromSeconds(1.0 / 30, MediaTime::kVideoTimescale);
+        targets.videoRenderer->enqueue(std::move(sample));
+    }
+
+private:
+    std::shared_ptr<std::atomic<std::int64_t>> now_ =
+        std::make_shared<std::atomic<std::int64_t>>(0);
+    std::shared_ptr<PixelBufferPool> pool_ =
+        PixelBufferPool::create({PixelFormat::nv12, 16, 16, false});
+
+public:
+    RenderTargets targets;
+};
+
+// Nobody draws (a hidden window, a controller without a view): each enqueue releases what a
+// due successor overtook, so the queue holds one due picture plus what lies ahead.
+TEST(DisplayLayer, QueueStaysBoundedByTheClockWithoutADrawer) {
+    ManualTargets rig;
+    auto& renderer = *rig.targets.videoRenderer;
+    struct Step {
+        const char* what;
+        double rate;          // set with the clock's current time before enqueueing
+        double advance;       // seconds the monotonic clock moves before enqueueing
+        double enqueue;       // picture time enqueued
+        std::size_t queued;   // then
+        std::int64_t dropped; // then
+    };
+    const Step steps[] = {
+        {"paused: the first picture is due, none overtaken", 0, 0, 0.0, 1, 0},
+        {"paused: pictures ahead wait", 0, 0, 0.04, 2, 0},
+        {"paused: still waiting", 0, 5, 0.08, 3, 0},
+        {"playing: 1 s later all but the newest due picture go", 1, 1.0, 1.0, 1, 3},
+        {"a picture ahead of the clock waits", 1, 0, 1.04, 2, 3},
+        {"a late picture out of order is overtaken at once", 1, 0, 0.5, 2, 4},
+        {"the clock passes 1.04: 1.0 is overtaken", 1, 0.05, 1.08, 2, 5},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        rig.targets.synchronizer->setRate(step.rate, rig.targets.synchronizer->currentTime());
+        rig.advance(step.advance);
+        rig.enqueue(step.enqueue);
+        EXPECT_EQ(renderer.queuedCount(), step.queued);
+        EXPECT_EQ(renderer.framesDropped(), step.dropped);
+        EXPECT_EQ(renderer.status(), VideoRendererStatus::ok);
+    }
+    // A drawer arriving later shows the newest due picture; nothing is counted twice.
+    auto shown = rig.targets.displayLayer->copyDisplayedPicture();
+    ASSERT_TRUE(shown);
+    EXPECT_DOUBLE_EQ(shown->presentationTime.seconds(), 1.04);
+    EXPECT_EQ(renderer.framesDisplayed(), 1);
+    EXPECT_EQ(renderer.framesDropped(), 5);
+}
+
+// A minute of 30 fps play with the engine's look-ahead and nobody drawing: the queue never
+// reaches the failure limit and every picture is accounted for.
+TEST(DisplayLayer, LongPlayWithoutADrawerKeepsTheQueueShort) {
+    ManualTargets rig;
+    auto& renderer = *rig.targets.videoRenderer;
+    rig.targets.synchronizer->setRate(1, 0.0);
+    constexpr int kPictures = 1800;
+    std::size_t longest = 0;
+    for (int i = 0; i < kPictures; ++i) {
+        rig.enqueue(i / 30.0);
+        longest = std::max(longest, renderer.queuedCount());
+        // The engine stays 0.2 s ahead of the clock.
+        if (i >= 6) {
+            rig.advance(1.0 / 30);
+        }
+    }
+    EXPECT_LE(longest, 8u);
+    EXPECT_EQ(renderer.status(), VideoRendererStatus::ok);
+    EXPECT_EQ(renderer.framesDropped() + static_cast<std::int64_t>(renderer.queuedCount()),
+              kPictures);
+}
+
+TEST(DisplayLayer, NextDueTimeFollowsTheQueueAndTheClock) {
+    struct Case {
+        const char* what;
+        double rate;
+        std::vector<double> queued; // picture times, clock at 1.0
+        std::optional<double> due;
+    };
+    const Case cases[] = {
+        {"nothing queued", 1, {}, std::nullopt},
+        {"playing: the earliest queued picture", 1, {1.5, 1.2}, 1.2},
+        {"paused before the next picture: never", 0, {1.2}, std::nullopt},
+        {"paused with a picture already due (a seek): now", 0, {0.9, 1.3}, 0.9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManualTargets rig;
+        rig.targets.synchronizer->setRate(c.rate, 1.0);
+        for (double t : c.queued) {
+            rig.enqueue(t);
+        }
+        EXPECT_EQ(rig.targets.displayLayer->nextDueTime(), c.due);
+    }
+}
+
+TEST(DisplayLayer, WakesTheDrawerOnQueueAndClockChangesUntilRemoved) {
+    ManualTargets rig;
+    std::atomic<int> wakes{0};
+    rig.targets.displayLayer->setWakeUp([&wakes] { ++wakes; });
+    struct Step {
+        const char* what;
+        std::function<void()> action;
+    };
+    const Step steps[] = {
+        {"enqueue",
+         [&] {
+             rig.enqueue(0.0);
+         }},
+        {"flush",
+         [&] {
+             rig.targets.videoRenderer->flush();
+         }},
+        {"play",
+         [&] {
+             rig.targets.synchronizer->setRate(1, 0.0);
+         }},
+        {"pause",
+         [&] {
+             rig.targets.synchronizer->setRate(0, 0.5);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = wakes.load();
+        step.action();
+        EXPECT_EQ(wakes.load(), before + 1);
+    }
+    // Drawing itself wakes nobody: it would loop.
+    rig.enqueue(0.5);
+    const int beforeDrawing = wakes.load();
+    rig.targets.displayLayer->copyDisplayedPicture();
+    EXPECT_EQ(wakes.load(), beforeDrawing);
+
+    rig.targets.displayLayer->setWakeUp(nullptr);
+    const int last = wakes.load();
+    rig.enqueue(1.0);
+    rig.targets.synchronizer->setRate(1, 0.0);
+    EXPECT_EQ(wakes.load(), last);
 }
 
 // The null display draws on its own thread while the engine's thread enqueues: every

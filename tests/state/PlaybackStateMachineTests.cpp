@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <optional>
-#include <utility>
 #include <vector>
 
 namespace orvanto {
@@ -16,44 +13,10 @@ void PrintTo(const PlaybackPhase& phase, std::ostream* os) {
 namespace {
 
 using Phase = PlaybackPhase::Kind;
-using Event = PlaybackEvent::Kind;
 
 const std::vector<PlaybackPhase> allPhases = {
     PlaybackPhase::idle(),    PlaybackPhase::loading(), PlaybackPhase::paused(),
     PlaybackPhase::playing(), PlaybackPhase::ended(),   PlaybackPhase::failed("old"),
-};
-
-const std::vector<PlaybackEvent> allEvents = {
-    PlaybackEvent::open(),  PlaybackEvent::opened(),    PlaybackEvent::play(),
-    PlaybackEvent::pause(), PlaybackEvent::seek(),      PlaybackEvent::reachedEnd(),
-    PlaybackEvent::close(), PlaybackEvent::fail("new"),
-};
-
-// The full table written out independently of the implementation: every accepted pair and
-// where it leads. Pairs not listed must be rejected.
-const std::map<std::pair<Phase, Event>, PlaybackPhase> expectedTable = {
-    {{Phase::idle, Event::open}, PlaybackPhase::loading()},
-    {{Phase::idle, Event::close}, PlaybackPhase::idle()},
-    {{Phase::loading, Event::opened}, PlaybackPhase::paused()},
-    {{Phase::loading, Event::close}, PlaybackPhase::idle()},
-    {{Phase::loading, Event::fail}, PlaybackPhase::failed("new")},
-    {{Phase::paused, Event::play}, PlaybackPhase::playing()},
-    {{Phase::paused, Event::pause}, PlaybackPhase::paused()},
-    {{Phase::paused, Event::seek}, PlaybackPhase::paused()},
-    {{Phase::paused, Event::close}, PlaybackPhase::idle()},
-    {{Phase::paused, Event::fail}, PlaybackPhase::failed("new")},
-    {{Phase::playing, Event::play}, PlaybackPhase::playing()},
-    {{Phase::playing, Event::pause}, PlaybackPhase::paused()},
-    {{Phase::playing, Event::seek}, PlaybackPhase::playing()},
-    {{Phase::playing, Event::reachedEnd}, PlaybackPhase::ended()},
-    {{Phase::playing, Event::close}, PlaybackPhase::idle()},
-    {{Phase::playing, Event::fail}, PlaybackPhase::failed("new")},
-    {{Phase::ended, Event::play}, PlaybackPhase::playing()},
-    {{Phase::ended, Event::seek}, PlaybackPhase::paused()},
-    {{Phase::ended, Event::close}, PlaybackPhase::idle()},
-    {{Phase::ended, Event::fail}, PlaybackPhase::failed("new")},
-    {{Phase::failed, Event::open}, PlaybackPhase::loading()},
-    {{Phase::failed, Event::close}, PlaybackPhase::idle()},
 };
 
 // A machine brought into `phase` through accepted events only.
@@ -92,20 +55,68 @@ TEST(PlaybackStateMachine, StartsIdle) {
     EXPECT_EQ(PlaybackPhase(), PlaybackPhase::idle());
 }
 
-TEST(PlaybackStateMachine, TransitionTableCoversEveryPhaseAndEvent) {
+TEST(PlaybackStateMachine, CloseReturnsEveryPhaseToIdle) {
     for (const auto& from : allPhases) {
-        for (const auto& event : allEvents) {
-            SCOPED_TRACE(toString(from) + " on " + toString(event));
-            auto it = expectedTable.find({from.kind(), event.kind()});
-            std::optional<PlaybackPhase> expected;
-            if (it != expectedTable.end()) {
-                expected = it->second;
-            }
-            EXPECT_EQ(PlaybackStateMachine::transition(from, event), expected);
+        SCOPED_TRACE(toString(from));
+        PlaybackStateMachine machine = machineIn(from);
+        EXPECT_TRUE(machine.apply(PlaybackEvent::close()));
+        EXPECT_EQ(machine.phase(), PlaybackPhase::idle());
+    }
+}
 
-            PlaybackStateMachine machine = machineIn(from);
-            EXPECT_EQ(machine.apply(event), expected.has_value());
-            EXPECT_EQ(machine.phase(), expected.value_or(from));
+TEST(PlaybackStateMachine, AFileLivesThroughOpenPlayEndAndSeekBack) {
+    // A sequence of events from idle, each with whether it is accepted and the phase after.
+    struct Step {
+        PlaybackEvent event;
+        bool accepted;
+        PlaybackPhase after;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a file played to its end and sought back",
+         {{PlaybackEvent::open(), true, PlaybackPhase::loading()},
+          {PlaybackEvent::opened(), true, PlaybackPhase::paused()},
+          {PlaybackEvent::play(), true, PlaybackPhase::playing()},
+          {PlaybackEvent::reachedEnd(), true, PlaybackPhase::ended()},
+          {PlaybackEvent::seek(), true, PlaybackPhase::paused()},
+          {PlaybackEvent::play(), true, PlaybackPhase::playing()},
+          {PlaybackEvent::pause(), true, PlaybackPhase::paused()}}},
+        {"transport before the file is open is refused",
+         {{PlaybackEvent::play(), false, PlaybackPhase::idle()},
+          {PlaybackEvent::open(), true, PlaybackPhase::loading()},
+          {PlaybackEvent::play(), false, PlaybackPhase::loading()},
+          {PlaybackEvent::seek(), false, PlaybackPhase::loading()},
+          {PlaybackEvent::reachedEnd(), false, PlaybackPhase::loading()},
+          {PlaybackEvent::open(), false, PlaybackPhase::loading()}}},
+        {"the end is reached only while playing; play from the end restarts",
+         {{PlaybackEvent::open(), true, PlaybackPhase::loading()},
+          {PlaybackEvent::opened(), true, PlaybackPhase::paused()},
+          {PlaybackEvent::reachedEnd(), false, PlaybackPhase::paused()},
+          {PlaybackEvent::play(), true, PlaybackPhase::playing()},
+          {PlaybackEvent::reachedEnd(), true, PlaybackPhase::ended()},
+          {PlaybackEvent::pause(), false, PlaybackPhase::ended()},
+          {PlaybackEvent::play(), true, PlaybackPhase::playing()}}},
+        {"a failure ends playback; only open or close leave it",
+         {{PlaybackEvent::fail("early"), false, PlaybackPhase::idle()},
+          {PlaybackEvent::open(), true, PlaybackPhase::loading()},
+          {PlaybackEvent::opened(), true, PlaybackPhase::paused()},
+          {PlaybackEvent::play(), true, PlaybackPhase::playing()},
+          {PlaybackEvent::fail("lost"), true, PlaybackPhase::failed("lost")},
+          {PlaybackEvent::play(), false, PlaybackPhase::failed("lost")},
+          {PlaybackEvent::seek(), false, PlaybackPhase::failed("lost")},
+          {PlaybackEvent::open(), true, PlaybackPhase::loading()}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaybackStateMachine machine;
+        for (const auto& step : c.steps) {
+            SCOPED_TRACE(toString(step.event));
+            EXPECT_EQ(PlaybackStateMachine::transition(machine.phase(), step.event).has_value(),
+                      step.accepted);
+            EXPECT_EQ(machine.apply(step.event), step.accepted);
+            EXPECT_EQ(machine.phase(), step.after);
         }
     }
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 
 namespace orvanto {
 
@@ -199,6 +202,41 @@ TEST(SubtitleFile, FailuresCarryTheFileName) {
             EXPECT_TRUE(c.matches(error)) << c.name << ": " << error.what();
         }
     }
+}
+
+} // namespace
+} // namespace orvanto
+
+namespace orvanto {
+namespace {
+
+TEST(SubtitleFile, RefusesOversizedFilesAndStopsWhenInterrupted) {
+    TempFolder folder;
+    // Larger than any subtitle file: refused by its size, before a byte is read (the file is
+    // sparse, so it costs no disk).
+    const auto huge = folder.path() / "huge.srt";
+    std::ofstream(huge) << "1\n00:00:01,000 --> 00:00:02,000\nHello\n\n";
+    std::filesystem::resize_file(huge, SubtitleDecoder::maximumFileBytes + 1);
+    try {
+        load(huge);
+        ADD_FAILURE() << "an oversized file was read";
+    } catch (const PlaybackError& error) {
+        EXPECT_EQ(error.kind(), PlaybackError::Kind::unreadable);
+        EXPECT_EQ(error.name(), "huge.srt");
+    }
+
+    // A raised flag stops a load instead of returning part of the file.
+    const auto small = folder.path() / "small.srt";
+    std::ofstream(small) << srtCue(1, srtTime(1000), srtTime(2000), "Hello");
+    auto flag = std::make_shared<InterruptFlag>();
+    flag->set();
+    try {
+        SubtitleDecoder::loadFile(MediaUrl::fromPath(small), flag);
+        ADD_FAILURE() << "an interrupted load completed";
+    } catch (const PlaybackError& error) {
+        EXPECT_EQ(error.kind(), PlaybackError::Kind::cancelled);
+    }
+    EXPECT_EQ(load(small).cues().size(), 1u); // without the flag it loads
 }
 
 } // namespace

@@ -298,3 +298,37 @@ TEST_F(OrvantoPlayTool, InterruptStopsPlaybackAndStillPrintsTheSummary) {
 
 } // namespace
 } // namespace orvanto
+
+namespace orvanto {
+namespace {
+
+TEST_F(OrvantoPlayTool, UndamagedFilesReportNoDecodeErrors) {
+    // A recording without a duration whose timestamps jump 20 s forward is not damaged.
+    for (const char* name : {"h264-aac.mp4", "jump-20s-piped.mkv"}) {
+        SCOPED_TRACE(name);
+        const ToolRun run =
+            runTool(scratch_, {"--headless", "--json", fixture(name).string()}, kFastAudio);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.summary().at("decode_errors").get<std::int64_t>(), 0);
+        EXPECT_GT(run.summary().at("frames_decoded").get<std::int64_t>(), 50);
+    }
+}
+
+TEST_F(OrvantoPlayTool, ChaosSoakRunsASeedAndReportsMemory) {
+    // Seeds that once found faults stay here as regression runs.
+    for (const char* seed : {"1", "7"}) {
+        SCOPED_TRACE(seed);
+        const ToolRun run = runTool(scratch_,
+                                    {"--headless", "--chaos", "4", "--seed", seed,
+                                     fixture("subs-srt-ass-vtt.mkv").string()},
+                                    kFastAudio);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("no fault"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("MB/h"), std::string::npos) << run.out;
+    }
+    const ToolRun usage = runTool(scratch_, {"--chaos", "0", fixture("h264-aac.mp4").string()});
+    EXPECT_EQ(usage.status, 2);
+}
+
+} // namespace
+} // namespace orvanto

@@ -61,6 +61,13 @@ std::string usageText() {
            "  --seek-seed N     seed of the seek probe's random targets (default 1)\n"
            "  --snapshot OUT    seek precisely to --start, wait for the picture, write it to\n"
            "                    OUT as PNG and exit\n"
+           "  --chaos SECONDS   soak: play while firing random requests at the engine (seeks,\n"
+           "                    steps, rate, volume, track and subtitle switches, subtitle\n"
+           "                    loads, interruptIO, close and reopen) for SECONDS; a request\n"
+           "                    not done within 5 s is a hang; resident memory is sampled\n"
+           "                    every second. Exit 0 without a fault, 1 with the first fault\n"
+           "                    on standard error\n"
+           "  --seed N          seed of the soak's random requests (default 1)\n"
            "  --hwdec           try hardware video decoding first\n"
            "  --verbose         print every single measurement on standard error\n"
            "  -h, --help        show this text\n"
@@ -155,6 +162,18 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 return UsageError{"--seek-seed needs a whole number, 0 or more"};
             }
             options.seekSeed = static_cast<unsigned>(*seed);
+        } else if (argument == "--chaos") {
+            const auto number = numberValue();
+            if (!number || *number <= 0) {
+                return UsageError{"--chaos needs a positive number of seconds"};
+            }
+            options.chaosSeconds = *number;
+        } else if (argument == "--seed") {
+            const auto seed = integerValue();
+            if (!seed || *seed < 0 || *seed > 4294967295L) {
+                return UsageError{"--seed needs a whole number, 0 or more"};
+            }
+            options.seed = static_cast<unsigned>(*seed);
         } else if (argument == "--snapshot") {
             const auto path = value();
             if (!path || path->empty()) {
@@ -174,6 +193,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (options.snapshot && (options.syncProbe || options.seekProbe > 0)) {
         return UsageError{"--snapshot cannot be combined with --sync-probe or --seek-probe"};
+    }
+    if (options.chaosSeconds && (options.snapshot || options.syncProbe || options.seekProbe > 0)) {
+        return UsageError{"--chaos is a run of its own"};
     }
     if (options.syncProbe && options.seekProbe > 0) {
         return UsageError{"--sync-probe and --seek-probe are separate runs"};

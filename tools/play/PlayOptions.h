@@ -27,6 +27,10 @@ struct PlayOptions {
     bool preferHardwareDecoding = false;
     // Print each measurement (every flash, every seek) on standard error.
     bool verbose = false;
+    // Soak: fire random requests at the engine for this many seconds (wall clock).
+    std::optional<double> chaosSeconds;
+    // Seed of the soak's random requests (repeatable runs).
+    unsigned seed = 1;
 };
 
 struct HelpRequest {};

@@ -79,6 +79,12 @@ public:
     const std::string& codecName() const { return codec_->codecName(); }
     // Decoder threads of the main decoder.
     int threadCount() const { return threadCount_; }
+    // What decodes now, for the statistics: the main decoder's context once its opening was
+    // taken up (after a fallback, the replacement's), null while it may still be opening.
+    // Its pixel format tells whether hardware decoding fell back to software.
+    const AVCodecContext* decodingContext() const {
+        return opening_.valid() ? nullptr : codec_->context();
+    }
     double startOffset() const { return startOffset_; }
     // Seconds per frame for frames that carry no duration.
     double nominalFrameDuration() const { return nominalFrameDuration_; }

@@ -10,10 +10,13 @@
 // and clock), EngineSeek.cpp (seek, transport, rate, stepping), EngineTracks.cpp (audio
 // and subtitle switching), EngineStats.cpp (statistics, publishing), FrameCapture.cpp.
 
+#include "PlaybackCore/Decode/AudioDecoder.h"
+#include "PlaybackCore/Decode/VideoDecoder.h"
 #include "PlaybackCore/Engine/EngineTypes.h"
 #include "PlaybackCore/Engine/RecentFrames.h"
 #include "PlaybackCore/Engine/SnapshotStream.h"
 #include "PlaybackCore/Engine/StatsWindow.h"
+#include "PlaybackCore/Engine/StreamLane.h"
 #include "PlaybackCore/Foundation/MediaUrl.h"
 #include "PlaybackCore/Media/MediaInfo.h"
 #include "PlaybackCore/Packets/PacketQueue.h"
@@ -31,19 +34,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace orvanto {
 
-class AudioDecoder;
 class Demuxer;
 class FrameCapture;
 class InterruptFlag;
 class SerialQueue;
 class SubtitleDecoder;
-class VideoDecoder;
-struct DecodedVideoFrame;
 
 class EngineCore : public std::enable_shared_from_this<EngineCore> {
 public:
@@ -66,7 +67,8 @@ public:
     void stepFrame(bool forward);
     void selectAudioStream(int streamIndex);
     void selectSubtitles(const SubtitleSelection& selection);
-    void loadExternalSubtitles(const MediaUrl& url);
+    // Stops early (PlaybackError::cancelled) once `interrupt` or the engine's flag is set.
+    void loadExternalSubtitles(const MediaUrl& url, std::shared_ptr<InterruptFlag> interrupt);
     std::optional<std::vector<std::uint8_t>> currentFramePNG();
     EngineDiagnostics diagnostics() const;
     // Destruction on the queue: finishes the stream and frees decoders before the demuxer.
@@ -84,6 +86,10 @@ public:
     PumpResult pump();
 
 private:
+    // Inside a catch block that swallows a failure: logs it the first time this `context`
+    // fails on this engine (EnginePump.cpp).
+    void logFailure(const char* context);
+
     // Open helpers (EngineOpen.cpp).
     OpenedMedia openStreams(const MediaUrl& url, double startAt, bool autoplay);
     void failOpen(const std::exception_ptr& error);
@@ -98,6 +104,8 @@ private:
     void mergeSubtitleCues();
     bool stepVideo(double now);
     void handleVideoFrame(DecodedVideoFrame& frame, double now);
+    void presentVideoFrame(DecodedVideoFrame& frame, double now);
+    void presentAudio(DecodedAudio& decoded);
     bool stepAudio();
     void updatePlaybackClock(double now);
 
@@ -109,12 +117,14 @@ private:
 
     // Statistics and publishing (EngineStats.cpp).
     void fillStaticStats();
+    // The video decoder line of the statistics, from what decodes now.
+    void updateDecoderLine();
     void updateStatsWindow();
     void requestRendererMetrics();
     void publish();
     std::uint64_t monotonicNow() const;
 
-public:
+private:
     // --- Fields (queue-confined unless noted)
     // -----------------------------------------------------
     SerialQueue* queue;                        // outlives the core
@@ -134,21 +144,20 @@ public:
     SubtitleSelection subtitleSelection;
     SubtitleTimeline embeddedSubtitles;
     std::optional<SubtitleTimeline> externalSubtitles;
-    PacketQueue videoQueue;
-    PacketQueue audioQueue;
+    StreamLane<DecodedVideoFrame> videoLane;
+    StreamLane<DecodedAudio> audioLane;
     std::unique_ptr<ScratchPacket> readPacket;
     PlaybackStateMachine machine;
     float userRate = 1.0f;
-    bool prerolling = true;
-    bool isBuffering = false;
+    // Where the pump's input stands: the clock waits for both decoders while not flowing.
+    enum class InputState {
+        prerolling,  // after open or a seek: until the first picture and enough sound
+        rebuffering, // after an underrun while playing: until more sound is ahead
+        flowing,     // the clock runs (when playing)
+    };
+    InputState inputState = InputState::prerolling;
     bool demuxFinished = false;
-    bool videoFinished = false;
-    bool audioFinished = false;
     int consecutiveReadErrors = 0;
-    double videoEnd = 0;
-    double audioEnd = 0;
-    std::optional<double> videoFloor;
-    std::optional<double> audioFloor;
     bool hasVideoSinceSeek = false;
     std::deque<RecentFrame> recentFrames;
     std::uint64_t pumpGeneration = 0; // bumping it cancels the pump task
@@ -159,6 +168,7 @@ public:
     bool snapshotDirty = true;
     PlaybackSnapshot lastEmitted;
     std::unique_ptr<FrameCapture> capture; // made on first use
+    std::set<std::string> loggedFailures;  // contexts of logFailure() already logged
 };
 
 } // namespace orvanto

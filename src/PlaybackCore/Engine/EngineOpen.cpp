@@ -7,6 +7,7 @@
 #include "PlaybackCore/Engine/FrameCapture.h"
 #include "PlaybackCore/Foundation/Demuxer.h"
 #include "PlaybackCore/Foundation/FFmpegSupport.h"
+#include "PlaybackCore/Foundation/Log.h"
 #include "PlaybackCore/Foundation/PlaybackError.h"
 #include "PlaybackCore/Foundation/SerialQueue.h"
 #include "PlaybackCore/Media/MediaProbe.h"
@@ -41,6 +42,7 @@ std::string failureMessage(const std::exception_ptr& error) {
     } catch (const FFmpegError& e) {
         return e.description();
     } catch (...) {
+        logCurrentException(LogCategory::engine, "opening");
         return "The file couldn’t be played.";
     }
 }
@@ -126,10 +128,14 @@ OpenedMedia EngineCore::openStreams(const MediaUrl& url, double startAt, bool au
             videoDecoder = std::make_unique<VideoDecoder>(stream, *videoIndex, startOffset,
                                                           configuration.preferHardwareDecoding);
         } catch (...) {
+            if (configuration.preferHardwareDecoding) {
+                logCurrentException(LogCategory::engine, "opening the video decoder");
+            }
             try {
                 videoDecoder =
                     std::make_unique<VideoDecoder>(stream, *videoIndex, startOffset, false);
             } catch (...) {
+                logCurrentException(LogCategory::engine, "opening the software video decoder");
                 warnings.push_back("The video in this file (" + codecNameOf(probed, *videoIndex) +
                                    ") can’t be decoded. Playing audio only.");
             }
@@ -142,6 +148,7 @@ OpenedMedia EngineCore::openStreams(const MediaUrl& url, double startAt, bool au
             audioDecoder = std::make_unique<AudioDecoder>(context->streams[*audioIndex],
                                                           *audioIndex, startOffset);
         } catch (...) {
+            logCurrentException(LogCategory::engine, "opening the audio decoder");
             warnings.push_back("The audio in this file (" + codecNameOf(probed, *audioIndex) +
                                ") can’t be decoded. Playing without sound.");
         }
@@ -166,6 +173,7 @@ OpenedMedia EngineCore::openStreams(const MediaUrl& url, double startAt, bool au
                 enableEmbeddedSubtitles(stream.index);
             } catch (...) {
                 // Subtitles are optional: the file plays without them.
+                logCurrentException(LogCategory::engine, "opening the default subtitles");
             }
             break;
         }
@@ -209,8 +217,8 @@ void EngineCore::close() {
     cancelPump();
     EngineRender::stopClock(targets);
     EngineRender::flush(targets);
-    videoQueue.removeAll();
-    audioQueue.removeAll();
+    videoLane.restart(0, std::nullopt);
+    audioLane.restart(0, std::nullopt);
     video.reset();
     audio.reset();
     subtitleDecoder.reset();
@@ -224,12 +232,13 @@ void EngineCore::close() {
 void EngineCore::teardown() {
     cancelPump();
     snapshots->finish();
-    // Decoders borrow the demuxer's streams: drop them first.
+    // Held pictures and sound go before the decoders that made them; decoders borrow the
+    // demuxer's streams: drop them before it.
+    videoLane.restart(0, std::nullopt);
+    audioLane.restart(0, std::nullopt);
     video.reset();
     audio.reset();
     subtitleDecoder.reset();
-    videoQueue.removeAll();
-    audioQueue.removeAll();
     readPacket.reset();
     demuxer.reset();
     recentFrames.clear();

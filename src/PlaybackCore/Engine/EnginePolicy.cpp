@@ -29,6 +29,14 @@ bool isImplausibleStart(double start, double streamEnd, std::optional<double> du
     return !duration || std::isnan(*duration) || start > *duration + beyondDurationSlack;
 }
 
+std::string videoDecoderLine(const std::string& codecName, bool hardware, int threads) {
+    if (hardware) {
+        return codecName + " · VA-API (hardware)";
+    }
+    return codecName + " · software, " + std::to_string(threads) +
+           (threads == 1 ? " thread" : " threads");
+}
+
 float clampRate(float rate) {
     if (std::isnan(rate)) {
         return 1.0f;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace orvanto::EnginePolicy {
@@ -75,6 +76,10 @@ double clampSeekTarget(double target, std::optional<double> duration);
 // Whether a decoded item starting at `start` is a damaged timestamp, given the end of what
 // its stream has handed over so far and the file's duration.
 bool isImplausibleStart(double start, double streamEnd, std::optional<double> duration);
+
+// The statistics' video decoder line: "h264 · VA-API (hardware)" or "h264 · software, 4
+// threads" (1 thread: "software, 1 thread").
+std::string videoDecoderLine(const std::string& codecName, bool hardware, int threads);
 
 // A requested rate: 0.25 or less → 0.25, above 4 → 4 (NaN → 1).
 float clampRate(float rate);

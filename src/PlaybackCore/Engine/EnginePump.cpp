@@ -9,6 +9,7 @@
 #include "PlaybackCore/Engine/EngineRender.h"
 #include "PlaybackCore/Foundation/Demuxer.h"
 #include "PlaybackCore/Foundation/FFmpegSupport.h"
+#include "PlaybackCore/Foundation/Log.h"
 #include "PlaybackCore/Foundation/SerialQueue.h"
 #include "PlaybackCore/Subtitles/SubtitleDecoder.h"
 
@@ -39,6 +40,15 @@ int playingIdleDelayMs(double mediaSecondsUntilDue, float rate) {
 }
 
 } // namespace
+
+void EngineCore::logFailure(const char* context) {
+    // The statistics count every failure; the log gets the first of each kind per file.
+    if (loggedFailures.insert(context).second) {
+        logCurrentException(LogCategory::engine,
+                            std::string(context) +
+                                " (later failures of this kind are only counted)");
+    }
+}
 
 void EngineCore::startPump() {
     ++pumpGeneration;
@@ -85,13 +95,13 @@ EngineCore::PumpResult EngineCore::pump() {
     }
     now = clampClock(now);
 
-    if (video && !videoFinished) {
+    if (video && !videoLane.finished) {
         if (!hasVideoSinceSeek ||
-            videoEnd - now < pictureLookAhead(video->nominalFrameDuration())) {
+            videoLane.end() - now < pictureLookAhead(video->nominalFrameDuration())) {
             didWork = stepVideo(now) || didWork;
         }
     }
-    if (audio && !audioFinished && audioEnd - now < audioLookAhead) {
+    if (audio && !audioLane.finished && audioLane.end() - now < audioLookAhead) {
         didWork = stepAudio() || didWork;
     }
 
@@ -104,19 +114,20 @@ EngineCore::PumpResult EngineCore::pump() {
     if (!playing) {
         return {didWork, pumpDelayIdleMs};
     }
-    if (prerolling) {
+    if (inputState != InputState::flowing) {
         return {didWork, pumpDelayPlayingMs};
     }
     double untilDue = std::numeric_limits<double>::infinity();
-    if (video && !videoFinished) {
-        untilDue =
-            std::min(untilDue, videoEnd - pictureLookAhead(video->nominalFrameDuration()) - now);
+    if (video && !videoLane.finished) {
+        untilDue = std::min(untilDue, videoLane.end() -
+                                          pictureLookAhead(video->nominalFrameDuration()) - now);
     }
-    if (audio && !audioFinished) {
-        untilDue = std::min(untilDue, audioEnd - audioLookAhead - now);
+    if (audio && !audioLane.finished) {
+        untilDue = std::min(untilDue, audioLane.end() - audioLookAhead - now);
     }
     if (demuxFinished) {
-        untilDue = std::min(untilDue, std::max(videoEnd, audioEnd) - lateTolerance - now);
+        untilDue =
+            std::min(untilDue, std::max(videoLane.end(), audioLane.end()) - lateTolerance - now);
     }
     return {didWork, playingIdleDelayMs(untilDue, userRate)};
 }
@@ -124,15 +135,15 @@ EngineCore::PumpResult EngineCore::pump() {
 bool EngineCore::inputBlocked() const {
     const std::int64_t limit =
         environment.queuedBytesLimit > 0 ? environment.queuedBytesLimit : queuedBytesLimit;
-    return !demuxFinished && videoQueue.byteCount() + audioQueue.byteCount() > limit;
+    return !demuxFinished && videoLane.queue.byteCount() + audioLane.queue.byteCount() > limit;
 }
 
 bool EngineCore::needsMorePackets() const {
     if (demuxFinished || inputBlocked()) {
         return false;
     }
-    return (video && !videoFinished && videoQueue.count() < videoPacketLimit) ||
-           (audio && !audioFinished && audioQueue.count() < audioPacketLimit);
+    return (video && !videoLane.finished && videoLane.queue.count() < videoPacketLimit) ||
+           (audio && !audioLane.finished && audioLane.queue.count() < audioPacketLimit);
 }
 
 void EngineCore::readNextPacket() {
@@ -158,14 +169,15 @@ void EngineCore::readNextPacket() {
     const int index = packet->stream_index;
     PacketQueue* target = nullptr;
     if (video && index == video->streamIndex()) {
-        target = &videoQueue;
+        target = &videoLane.queue;
     } else if (audio && index == audio->streamIndex()) {
-        target = &audioQueue;
+        target = &audioLane.queue;
     }
     if (target) {
         try {
             target->push(readPacket->takeContents());
         } catch (...) {
+            logFailure("queueing a packet");
             readPacket->unref(); // out of memory: the packet is lost, playback goes on
         }
         return;
@@ -194,12 +206,14 @@ bool EngineCore::stepVideo(double now) {
     try {
         step.emplace(video->receive());
     } catch (...) {
+        logFailure("decoding video");
         ++stats.decodeErrors;
         return true;
     }
     switch (step->kind()) {
     case DecodeStep<DecodedVideoFrame>::Kind::endOfStream:
-        videoFinished = true;
+        stats.decodeErrors += videoLane.timeline.finish();
+        videoLane.finished = true;
         return true;
     case DecodeStep<DecodedVideoFrame>::Kind::output:
         window.decodeNanos += monotonicNow() - started;
@@ -209,10 +223,11 @@ bool EngineCore::stepVideo(double now) {
     case DecodeStep<DecodedVideoFrame>::Kind::needsInput:
         break;
     }
-    if (AVPacketPtr packet = videoQueue.pop()) {
+    if (AVPacketPtr packet = videoLane.queue.pop()) {
         try {
             video->send(packet.get());
         } catch (...) {
+            logFailure("sending a video packet");
             ++stats.decodeErrors; // a damaged packet: skipped
         }
         return true;
@@ -226,16 +241,23 @@ bool EngineCore::stepVideo(double now) {
 
 void EngineCore::handleVideoFrame(DecodedVideoFrame& frame, double now) {
     ++stats.framesDecoded;
+    const double start = frame.time;
     const double end = frame.time + frame.duration;
-    if (isImplausibleStart(frame.time, videoEnd, info ? info->duration : std::nullopt)) {
-        ++stats.decodeErrors; // a damaged timestamp far beyond the file
-        return;
+    auto admitted = videoLane.timeline.admit(std::move(frame), start, end,
+                                             info ? info->duration : std::nullopt);
+    stats.decodeErrors += admitted.discarded; // damaged timestamps far beyond the stream
+    for (DecodedVideoFrame& item : admitted.items) {
+        presentVideoFrame(item, now);
     }
-    if (videoFloor && end < *videoFloor - timeEpsilon) {
+}
+
+void EngineCore::presentVideoFrame(DecodedVideoFrame& frame, double now) {
+    const double end = frame.time + frame.duration;
+    if (videoLane.floor && end < *videoLane.floor - timeEpsilon) {
         return; // before a precise seek target
     }
-    if (hasVideoSinceSeek && machine.phase().is(PlaybackPhase::Kind::playing) && !prerolling &&
-        end < now - lateTolerance) {
+    if (hasVideoSinceSeek && machine.phase().is(PlaybackPhase::Kind::playing) &&
+        inputState == InputState::flowing && end < now - lateTolerance) {
         ++stats.framesDroppedLate;
         return;
     }
@@ -249,7 +271,6 @@ void EngineCore::handleVideoFrame(DecodedVideoFrame& frame, double now) {
     }
     EngineRender::enqueueVideo(targets, std::move(sample));
     hasVideoSinceSeek = true;
-    videoEnd = std::max(videoEnd, end);
     ++window.framesThisSecond;
     recentFrames.push_back(RecentFrame{frame.time, frame.duration, std::move(frame.pixelBuffer)});
     RecentFrames::prune(recentFrames, now);
@@ -263,34 +284,35 @@ bool EngineCore::stepAudio() {
     try {
         step.emplace(audio->receive());
     } catch (...) {
+        logFailure("decoding audio");
         ++stats.decodeErrors;
         return true;
     }
     switch (step->kind()) {
     case DecodeStep<DecodedAudio>::Kind::endOfStream:
-        audioFinished = true;
+        stats.decodeErrors += audioLane.timeline.finish();
+        audioLane.finished = true;
         return true;
     case DecodeStep<DecodedAudio>::Kind::output: {
         DecodedAudio& decoded = step->value();
+        const double start = decoded.time;
         const double end = decoded.time + decoded.duration;
-        if (isImplausibleStart(decoded.time, audioEnd, info ? info->duration : std::nullopt)) {
-            ++stats.decodeErrors; // a damaged timestamp far beyond the file
-            return true;
+        auto admitted = audioLane.timeline.admit(std::move(decoded), start, end,
+                                                 info ? info->duration : std::nullopt);
+        stats.decodeErrors += admitted.discarded; // damaged timestamps far beyond the stream
+        for (DecodedAudio& item : admitted.items) {
+            presentAudio(item);
         }
-        if (audioFloor && *audioFloor > end) {
-            return true; // before the seek target
-        }
-        EngineRender::enqueueAudio(targets, std::move(decoded.sampleBuffer));
-        audioEnd = std::max(audioEnd, end);
         return true;
     }
     case DecodeStep<DecodedAudio>::Kind::needsInput:
         break;
     }
-    if (AVPacketPtr packet = audioQueue.pop()) {
+    if (AVPacketPtr packet = audioLane.queue.pop()) {
         try {
             audio->send(packet.get());
         } catch (...) {
+            logFailure("sending an audio packet");
             ++stats.decodeErrors;
         }
         return true;
@@ -302,6 +324,13 @@ bool EngineCore::stepAudio() {
     return false;
 }
 
+void EngineCore::presentAudio(DecodedAudio& decoded) {
+    if (audioLane.floor && *audioLane.floor > decoded.time + decoded.duration) {
+        return; // before the seek target
+    }
+    EngineRender::enqueueAudio(targets, std::move(decoded.sampleBuffer));
+}
+
 void EngineCore::updatePlaybackClock(double now) {
     const bool playing = machine.phase().is(PlaybackPhase::Kind::playing);
     // A stream starved by the byte budget (its queue empty, reading stopped because the other
@@ -309,31 +338,33 @@ void EngineCore::updatePlaybackClock(double now) {
     // consumed: waiting for it would stall forever, as in a file whose sound ends long before
     // its picture.
     const bool blocked = inputBlocked();
-    const bool videoStarved = blocked && videoQueue.isEmpty();
-    const bool audioStarved = blocked && audioQueue.isEmpty();
+    const bool videoStarved = blocked && videoLane.queue.isEmpty();
+    const bool audioStarved = blocked && audioLane.queue.isEmpty();
     // A decoder that showed its start-up picture but is still warming up cannot keep up with
     // a running clock yet: the clock waits for it rather than dropping the pictures after
     // the first one as late.
-    const bool videoPending =
-        video && (!hasVideoSinceSeek || video->isWarmingUp()) && !videoFinished && !videoStarved;
-    const bool audioPending = audio && !audioFinished && !audioStarved &&
-                              audioEnd - now < (isBuffering ? rebufferAudio : prerollAudio);
-    if (prerolling && !videoPending && !audioPending) {
-        prerolling = false;
-        isBuffering = false;
-        videoFloor.reset();
-        audioFloor.reset();
+    const bool videoPending = video && (!hasVideoSinceSeek || video->isWarmingUp()) &&
+                              !videoLane.finished && !videoStarved;
+    const bool audioPending =
+        audio && !audioLane.finished && !audioStarved &&
+        audioLane.end() - now <
+            (inputState == InputState::rebuffering ? rebufferAudio : prerollAudio);
+    if (inputState != InputState::flowing && !videoPending && !audioPending) {
+        inputState = InputState::flowing;
+        videoLane.floor.reset();
+        audioLane.floor.reset();
         if (playing) {
             EngineRender::setClock(targets, userRate, now);
         }
         snapshotDirty = true;
     }
-    if (!playing || prerolling) {
+    if (!playing || inputState != InputState::flowing) {
         return;
     }
-    const bool everythingFinished = (!video || videoFinished) && (!audio || audioFinished);
+    const bool everythingFinished =
+        (!video || videoLane.finished) && (!audio || audioLane.finished);
     if (demuxFinished && everythingFinished) {
-        if (now >= std::max(videoEnd, audioEnd) - lateTolerance) {
+        if (now >= std::max(videoLane.end(), audioLane.end()) - lateTolerance) {
             EngineRender::stopClock(targets);
             machine.apply(PlaybackEvent::reachedEnd());
             snapshotDirty = true;
@@ -341,12 +372,12 @@ void EngineCore::updatePlaybackClock(double now) {
         return;
     }
     const bool audioShort =
-        audio && !audioFinished && !audioStarved && audioEnd - now < audioUnderrun;
-    const bool videoShort = !audio && video && !videoFinished && videoEnd < now - videoUnderrun;
+        audio && !audioLane.finished && !audioStarved && audioLane.end() - now < audioUnderrun;
+    const bool videoShort =
+        !audio && video && !videoLane.finished && videoLane.end() < now - videoUnderrun;
     if (audioShort || videoShort) {
         EngineRender::setClock(targets, 0, now);
-        prerolling = true;
-        isBuffering = true;
+        inputState = InputState::rebuffering;
         snapshotDirty = true;
     }
 }

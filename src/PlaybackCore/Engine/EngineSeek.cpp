@@ -27,8 +27,8 @@ void EngineCore::performSeek(double target, bool precise) {
     const double t = clampSeekTarget(target, info ? info->duration : std::nullopt);
     EngineRender::setClock(targets, 0, t);
     EngineRender::flush(targets);
-    videoQueue.removeAll();
-    audioQueue.removeAll();
+    videoLane.restart(t, precise ? std::optional<double>(t) : std::nullopt);
+    audioLane.restart(t, t); // sound before the target is always discarded
     if (video) {
         video->flush();
     }
@@ -41,16 +41,9 @@ void EngineCore::performSeek(double target, bool precise) {
     recentFrames.clear();
     demuxFinished = false;
     stats.demuxFinished = false;
-    videoFinished = false;
-    audioFinished = false;
     consecutiveReadErrors = 0;
-    videoEnd = t;
-    audioEnd = t;
     hasVideoSinceSeek = false;
-    videoFloor = precise ? std::optional<double>(t) : std::nullopt;
-    audioFloor = t;
-    prerolling = true;
-    isBuffering = false;
+    inputState = InputState::prerolling;
     if (machine.phase().is(Kind::ended)) {
         machine.apply(PlaybackEvent::seek());
     }
@@ -64,6 +57,7 @@ void EngineCore::seek(double to, bool precise) {
     try {
         performSeek(to, precise);
     } catch (...) {
+        logFailure("seeking");
         ++stats.decodeErrors;
     }
     publish();
@@ -73,7 +67,7 @@ void EngineCore::play() {
     switch (machine.phase().kind()) {
     case Kind::paused:
         machine.apply(PlaybackEvent::play());
-        if (!prerolling) {
+        if (inputState == InputState::flowing) {
             EngineRender::setRateAtCurrentTime(targets, userRate);
         }
         publish();
@@ -97,7 +91,9 @@ void EngineCore::pause() {
     }
     machine.apply(PlaybackEvent::pause());
     EngineRender::stopClock(targets);
-    isBuffering = false;
+    if (inputState == InputState::rebuffering) {
+        inputState = InputState::prerolling; // resumes with the preroll's smaller margin
+    }
     publish();
 }
 
@@ -111,7 +107,7 @@ void EngineCore::togglePlayPause() {
 
 void EngineCore::setRate(float rate) {
     userRate = clampRate(rate);
-    if (machine.phase().is(Kind::playing) && !prerolling) {
+    if (machine.phase().is(Kind::playing) && inputState == InputState::flowing) {
         EngineRender::setRateAtCurrentTime(targets, userRate);
     }
     publish();
@@ -149,6 +145,7 @@ void EngineCore::stepFrame(bool forward) {
         try {
             performSeek(target, true);
         } catch (...) {
+            logFailure("stepping back");
         }
     }
     publish();

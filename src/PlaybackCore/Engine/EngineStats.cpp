@@ -12,19 +12,38 @@
 
 #include <algorithm>
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 namespace orvanto {
 
 using namespace EnginePolicy;
 
-void EngineCore::fillStaticStats() {
-    if (video) {
-        // From what the decoder recorded: its main context may still be opening.
-        stats.isHardwareDecoding = video->isHardwareAccelerated();
-        std::string how = video->isHardwareAccelerated()
-                              ? std::string("VA-API (hardware)")
-                              : "software, " + std::to_string(video->threadCount()) + " threads";
-        stats.videoDecoder = video->codecName() + " · " + how;
+void EngineCore::updateDecoderLine() {
+    if (!video) {
+        return;
     }
+    // From what the decoder recorded while its main context may still be opening; then from
+    // the context that decodes now: a failed hardware set-up leaves a software pixel format,
+    // and a decoder whose threads could not start was replaced by a single-threaded one.
+    bool hardware = video->isHardwareAccelerated();
+    if (const AVCodecContext* context = video->decodingContext()) {
+        const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(context->pix_fmt);
+        if (hardware && format) {
+            hardware = (format->flags & AV_PIX_FMT_FLAG_HWACCEL) != 0;
+        }
+    }
+    const std::string line = videoDecoderLine(video->codecName(), hardware, video->threadCount());
+    if (line != stats.videoDecoder || hardware != stats.isHardwareDecoding) {
+        stats.videoDecoder = line;
+        stats.isHardwareDecoding = hardware;
+        snapshotDirty = true;
+    }
+}
+
+void EngineCore::fillStaticStats() {
+    updateDecoderLine();
     if (audio) {
         const CodecContext& codec = audio->codec();
         stats.audioDecoder = codec.codecName();
@@ -37,6 +56,7 @@ void EngineCore::updateStatsWindow() {
     if (!window.roll(monotonicNow(), stats)) {
         return;
     }
+    updateDecoderLine();
     requestRendererMetrics();
     snapshotDirty = true;
 }
@@ -63,9 +83,9 @@ void EngineCore::publish() {
     if (snapshot.duration) {
         snapshot.time = std::min(clock, std::max(*snapshot.duration, 0.0));
     }
-    snapshot.bufferedUntil = std::max(videoEnd, audioEnd);
+    snapshot.bufferedUntil = std::max(videoLane.end(), audioLane.end());
     snapshot.rate = userRate;
-    snapshot.isBuffering = isBuffering;
+    snapshot.isBuffering = inputState == InputState::rebuffering;
     if (audio) {
         snapshot.audioStream = audio->streamIndex();
     }
@@ -82,10 +102,11 @@ void EngineCore::publish() {
     case SubtitleSelection::Kind::off:
         break;
     }
-    stats.videoBufferSeconds = std::max(videoEnd - clock, 0.0);
-    stats.audioBufferSeconds = std::max(audioEnd - clock, 0.0);
-    stats.queuedPackets = static_cast<std::int64_t>(videoQueue.count() + audioQueue.count());
-    stats.queuedBytes = videoQueue.byteCount() + audioQueue.byteCount();
+    stats.videoBufferSeconds = std::max(videoLane.end() - clock, 0.0);
+    stats.audioBufferSeconds = std::max(audioLane.end() - clock, 0.0);
+    stats.queuedPackets =
+        static_cast<std::int64_t>(videoLane.queue.count() + audioLane.queue.count());
+    stats.queuedBytes = videoLane.queue.byteCount() + audioLane.queue.byteCount();
     snapshot.stats = stats;
 
     lastSnapshot = monotonicNow();
@@ -100,22 +121,22 @@ EngineDiagnostics EngineCore::diagnostics() const {
     EngineDiagnostics d;
     d.phase = machine.phase();
     d.clock = currentClock();
-    d.prerolling = prerolling;
-    d.isBuffering = isBuffering;
+    d.prerolling = inputState != InputState::flowing;
+    d.isBuffering = inputState == InputState::rebuffering;
     d.demuxFinished = demuxFinished;
-    d.videoFinished = videoFinished;
-    d.audioFinished = audioFinished;
+    d.videoFinished = videoLane.finished;
+    d.audioFinished = audioLane.finished;
     d.hasVideoSinceSeek = hasVideoSinceSeek;
-    d.videoEnd = videoEnd;
-    d.audioEnd = audioEnd;
-    d.videoFloor = videoFloor;
-    d.audioFloor = audioFloor;
+    d.videoEnd = videoLane.end();
+    d.audioEnd = audioLane.end();
+    d.videoFloor = videoLane.floor;
+    d.audioFloor = audioLane.floor;
     d.userRate = userRate;
     for (const auto& frame : recentFrames) {
         d.recentFrameTimes.push_back(frame.time);
     }
-    d.videoQueuePackets = videoQueue.count();
-    d.audioQueuePackets = audioQueue.count();
+    d.videoQueuePackets = videoLane.queue.count();
+    d.audioQueuePackets = audioLane.queue.count();
     if (video) {
         d.videoWarmingUp = video->isWarmingUp();
         d.nominalFrameDuration = video->nominalFrameDuration();

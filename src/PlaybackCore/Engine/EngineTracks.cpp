@@ -4,6 +4,7 @@
 #include "PlaybackCore/Decode/VideoDecoder.h"
 #include "PlaybackCore/Engine/EngineCore.h"
 #include "PlaybackCore/Foundation/Demuxer.h"
+#include "PlaybackCore/Foundation/Log.h"
 #include "PlaybackCore/Foundation/PlaybackError.h"
 #include "PlaybackCore/Subtitles/SubtitleDecoder.h"
 
@@ -37,7 +38,8 @@ void EngineCore::selectAudioStream(int streamIndex) {
     try {
         replacement = std::make_unique<AudioDecoder>(stream, streamIndex, demuxer->startTime());
     } catch (...) {
-        ++stats.decodeErrors; // the old stream keeps playing
+        logFailure("opening the audio stream chosen"); // the old stream keeps playing
+        ++stats.decodeErrors;
         return;
     }
     audio = std::move(replacement);
@@ -47,6 +49,7 @@ void EngineCore::selectAudioStream(int streamIndex) {
         // Refill both pipelines so the new sound starts in step with the picture.
         performSeek(currentClock(), true);
     } catch (...) {
+        logFailure("refilling after an audio switch");
     }
     publish();
 }
@@ -57,12 +60,14 @@ void EngineCore::selectSubtitles(const SubtitleSelection& selection) {
         try {
             enableEmbeddedSubtitles(selection.streamIndex());
         } catch (...) {
+            logFailure("opening the subtitle stream chosen");
             return; // the selection stays as it was
         }
         try {
             // Read the new stream's cues near the current time again.
             performSeek(currentClock(), true);
         } catch (...) {
+            logFailure("refilling after a subtitle switch");
         }
         break;
     case SubtitleSelection::Kind::external:
@@ -94,8 +99,12 @@ void EngineCore::enableEmbeddedSubtitles(int streamIndex) {
     subtitleSelection = SubtitleSelection::embedded(streamIndex);
 }
 
-void EngineCore::loadExternalSubtitles(const MediaUrl& url) {
-    SubtitleTimeline timeline = SubtitleDecoder::loadFile(url);
+void EngineCore::loadExternalSubtitles(const MediaUrl& url,
+                                       std::shared_ptr<InterruptFlag> loadInterrupt) {
+    if (interrupt->isSet() || (loadInterrupt && loadInterrupt->isSet())) {
+        throw PlaybackError::cancelled(); // closed, or a close is waiting behind this load
+    }
+    SubtitleTimeline timeline = SubtitleDecoder::loadFile(url, std::move(loadInterrupt));
     if (timeline.isEmpty()) {
         throw PlaybackError::noPlayableStreams(url.lastPathComponent());
     }

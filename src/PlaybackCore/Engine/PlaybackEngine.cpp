@@ -28,6 +28,7 @@ PlaybackEngine::PlaybackEngine(RenderTargets targets, EngineConfiguration config
 PlaybackEngine::~PlaybackEngine() {
     // Nothing may block on I/O any more: a request stuck in a slow read returns at once.
     interrupt_->set();
+    cancelSubtitleLoads();
     auto teardown = [this] {
         core_->teardown();
         core_.reset(); // normally the last reference: freed on the queue
@@ -50,6 +51,17 @@ PlaybackEngine::~PlaybackEngine() {
 
 void PlaybackEngine::interruptIO() {
     interrupt_->set();
+    cancelSubtitleLoads();
+}
+
+void PlaybackEngine::cancelSubtitleLoads() {
+    std::lock_guard lock(loadsMutex_);
+    for (const auto& weak : subtitleLoads_) {
+        if (auto flag = weak.lock()) {
+            flag->set();
+        }
+    }
+    subtitleLoads_.clear();
 }
 
 template <class T, class Work>
@@ -71,6 +83,7 @@ Completion<OpenedMedia> PlaybackEngine::open(MediaUrl url, double startAt, bool 
 }
 
 Completion<void> PlaybackEngine::close() {
+    cancelSubtitleLoads(); // a load ahead of the close on the queue gives up at once
     return request<void>([](EngineCore& core) { core.close(); });
 }
 
@@ -112,8 +125,15 @@ Completion<void> PlaybackEngine::selectSubtitles(SubtitleSelection selection) {
 }
 
 Completion<void> PlaybackEngine::loadExternalSubtitles(MediaUrl url) {
-    return request<void>(
-        [url = std::move(url)](EngineCore& core) { core.loadExternalSubtitles(url); });
+    auto flag = std::make_shared<InterruptFlag>();
+    {
+        std::lock_guard lock(loadsMutex_);
+        std::erase_if(subtitleLoads_, [](const auto& weak) { return weak.expired(); });
+        subtitleLoads_.push_back(flag);
+    }
+    return request<void>([url = std::move(url), flag = std::move(flag)](EngineCore& core) {
+        core.loadExternalSubtitles(url, flag);
+    });
 }
 
 Completion<std::optional<std::vector<std::uint8_t>>> PlaybackEngine::currentFramePNG() {

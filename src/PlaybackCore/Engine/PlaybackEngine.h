@@ -5,6 +5,8 @@
 // queued there, runs alone between two pump steps, and completes through a Completion that
 // is fulfilled on that queue (callers adapt it to their own thread). interruptIO() and
 // snapshots() are the only calls that touch no queue: both are safe from any thread.
+// close(), interruptIO() and destruction also stop a subtitle file being loaded at once (from
+// the calling thread), so none of them waits behind the load.
 //
 // Lifecycle: construct → open → (play, seek, …) → close. One engine serves exactly one file:
 // a second open fails with PlaybackError::cancelled and leaves the first file playing; after
@@ -24,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -71,8 +74,9 @@ public:
     // Container stream index of an audio stream.
     Completion<void> selectAudioStream(int streamIndex);
     Completion<void> selectSubtitles(SubtitleSelection selection);
-    // Loads a subtitle file and selects it. Fails with the loader's error, or
-    // PlaybackError::noPlayableStreams(file name) for a file without cues.
+    // Loads a subtitle file and selects it. Fails with the loader's error (cancelled when
+    // close, interruptIO or destruction stopped it), or PlaybackError::noPlayableStreams(file
+    // name) for a file without cues.
     Completion<void> loadExternalSubtitles(MediaUrl url);
 
     // --- Capture ---------------------------------------------------------------------------
@@ -92,6 +96,8 @@ public:
 private:
     template <class T, class Work>
     Completion<T> request(Work work);
+    // Raises the flag of every subtitle load not yet finished; any thread.
+    void cancelSubtitleLoads();
 
     RenderTargets targets_;
     EngineConfiguration configuration_;
@@ -99,6 +105,9 @@ private:
     std::shared_ptr<InterruptFlag> interrupt_;
     std::unique_ptr<SerialQueue> queue_;
     std::shared_ptr<EngineCore> core_;
+    std::mutex loadsMutex_;
+    // One flag per subtitle load still queued or running; guarded by loadsMutex_.
+    std::vector<std::weak_ptr<InterruptFlag>> subtitleLoads_;
 };
 
 } // namespace orvanto

@@ -3,13 +3,95 @@
 #include "PlaybackCore/Foundation/PlaybackError.h"
 #include "PlaybackCore/Foundation/shim.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvanto {
+
+// A read-only AVIOContext over bytes held by the caller.
+struct Demuxer::MemoryInput {
+    std::span<const std::uint8_t> bytes;
+    std::int64_t position = 0;
+    AVIOContext* io = nullptr;
+
+    ~MemoryInput() {
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+    }
+
+    static int read(void* opaque, std::uint8_t* buffer, int size) {
+        auto* self = static_cast<MemoryInput*>(opaque);
+        const auto total = static_cast<std::int64_t>(self->bytes.size());
+        const std::int64_t count = std::min<std::int64_t>(size, total - self->position);
+        if (count <= 0) {
+            return AVERROR_EOF;
+        }
+        std::memcpy(buffer, self->bytes.data() + self->position, static_cast<std::size_t>(count));
+        self->position += count;
+        return static_cast<int>(count);
+    }
+
+    static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
+        auto* self = static_cast<MemoryInput*>(opaque);
+        const auto total = static_cast<std::int64_t>(self->bytes.size());
+        std::int64_t target = 0;
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return total;
+        case SEEK_SET:
+            target = offset;
+            break;
+        case SEEK_CUR:
+            target = self->position + offset;
+            break;
+        case SEEK_END:
+            target = total + offset;
+            break;
+        default:
+            return AVERROR(EINVAL);
+        }
+        if (target < 0 || target > total) {
+            return AVERROR(EINVAL);
+        }
+        self->position = target;
+        return target;
+    }
+};
+
+Demuxer::~Demuxer() = default;
+
+Demuxer::Demuxer(std::span<const std::uint8_t> bytes, MediaUrl url,
+                 std::shared_ptr<InterruptFlag> interrupt)
+    : interrupt_(std::move(interrupt)), url_(std::move(url)),
+      memory_(std::make_unique<MemoryInput>()) {
+    FFmpegRuntime::configure();
+    memory_->bytes = bytes;
+    constexpr int bufferSize = 32768;
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(bufferSize));
+    if (!buffer) {
+        throw PlaybackError::outOfMemory();
+    }
+    memory_->io = avio_alloc_context(buffer, bufferSize, 0, memory_.get(), &MemoryInput::read,
+                                     nullptr, &MemoryInput::seek);
+    if (!memory_->io) {
+        av_free(buffer);
+        throw PlaybackError::outOfMemory();
+    }
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        throw PlaybackError::outOfMemory();
+    }
+    raw->pb = memory_->io;
+    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    openAndProbe(raw, nullptr);
+}
 
 Demuxer::Demuxer(MediaUrl url, std::shared_ptr<InterruptFlag> interrupt)
     : interrupt_(std::move(interrupt)), url_(std::move(url)) {
@@ -31,11 +113,16 @@ Demuxer::Demuxer(MediaUrl url, std::shared_ptr<InterruptFlag> interrupt)
     if (!raw) {
         throw PlaybackError::outOfMemory();
     }
+    openAndProbe(raw, path.c_str());
+}
+
+void Demuxer::openAndProbe(AVFormatContext* raw, const char* path) {
+    const std::string name = url_.lastPathComponent();
     if (interrupt_) {
         pb_interrupt_attach(raw, interrupt_->raw());
     }
     // On failure avformat_open_input frees the context itself.
-    int status = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+    int status = avformat_open_input(&raw, path, nullptr, nullptr);
     if (status < 0) {
         if (interrupt_ && interrupt_->isSet()) {
             throw PlaybackError::cancelled();

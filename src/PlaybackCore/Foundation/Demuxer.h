@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <set>
+#include <span>
 
 namespace orvanto {
 
@@ -18,7 +19,11 @@ public:
     // Opens and probes `url`. Throws PlaybackError: unsupportedLocation, fileNotFound,
     // permissionDenied, outOfMemory, cancelled (flag set during open/probe) or unreadable.
     Demuxer(MediaUrl url, std::shared_ptr<InterruptFlag> interrupt);
-    ~Demuxer() = default;
+    // Opens and probes a container held in memory (`bytes` must outlive the demuxer); `url`
+    // only names it. Throws PlaybackError outOfMemory, cancelled or unreadable.
+    Demuxer(std::span<const std::uint8_t> bytes, MediaUrl url,
+            std::shared_ptr<InterruptFlag> interrupt);
+    ~Demuxer();
     Demuxer(const Demuxer&) = delete;
     Demuxer& operator=(const Demuxer&) = delete;
 
@@ -49,12 +54,18 @@ public:
     static std::int64_t seekTimestamp(double seconds, std::int64_t containerStartTime);
 
 private:
+    struct MemoryInput;
+    // Opens `raw` (freed by FFmpeg on failure) at `path` and probes it.
+    void openAndProbe(AVFormatContext* raw, const char* path);
+
     // The start in AV_TIME_BASE units: the container's, else the adopted one.
     std::int64_t startMicroseconds() const;
 
     // Declared first so the flag outlives the context that polls it.
     std::shared_ptr<InterruptFlag> interrupt_;
     MediaUrl url_;
+    // The reader of an in-memory container; declared before the context that reads from it.
+    std::unique_ptr<MemoryInput> memory_;
     AVFormatInputPtr context_;
     std::int64_t adoptedStart_ = 0; // in AV_TIME_BASE units; used when the container has none
     std::deque<AVPacketPtr> keptPackets_;

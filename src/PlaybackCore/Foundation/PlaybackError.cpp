@@ -29,7 +29,7 @@ std::optional<std::string> PlaybackError::recoverySuggestion() const {
     case Kind::fileNotFound:
         return "It may have been moved, renamed or deleted, or its volume may be disconnected.";
     case Kind::permissionDenied:
-        // No sandbox on this platform: access is a matter of the file's permissions.
+        // Access is decided by the file's permissions alone.
         return "Check the file’s permissions, then open it again.";
     case Kind::unsupportedLocation:
         return std::nullopt;

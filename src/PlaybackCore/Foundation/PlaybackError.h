@@ -3,7 +3,7 @@
 // title (errorDescription) and optional body (recoverySuggestion): callers never compose
 // error text. Thrown as an exception inside the core, delivered as a request's error.
 
-#include "PlaybackCore/Foundation/FFmpegSupport.h"
+#include "PlaybackCore/Foundation/FFmpegError.h"
 
 #include <exception>
 #include <optional>

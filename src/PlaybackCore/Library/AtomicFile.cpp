@@ -139,14 +139,8 @@ std::string readWholeFile(const fs::path& path) {
     }
 }
 
-bool moveWithoutReplacing(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return false;
-    }
-    // File systems without no-replace renames: a hard link fails when `to` exists.
+bool moveWithoutReplacingByLink(const fs::path& from, const fs::path& to) {
+    // A hard link fails when `to` exists; then the old name goes.
     if (::link(from.c_str(), to.c_str()) != 0) {
         return false;
     }
@@ -155,6 +149,19 @@ bool moveWithoutReplacing(const fs::path& from, const fs::path& to) {
         return false;
     }
     return true;
+}
+
+bool moveWithoutReplacing(const fs::path& from, const fs::path& to) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    // Linux: one call. File systems without no-replace renames answer EINVAL.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+#endif
+    return moveWithoutReplacingByLink(from, to);
 }
 
 } // namespace orvanto

@@ -27,6 +27,10 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view c
 std::string readWholeFile(const std::filesystem::path& path);
 
 // Renames `from` to `to` unless `to` exists. False when `to` exists or the move fails.
+// Uses Linux's no-replace rename where there is one, else moveWithoutReplacingByLink().
 bool moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+// The POSIX way (link, then unlink the old name), for systems and file systems without a
+// no-replace rename; also false when `to` exists or the move fails.
+bool moveWithoutReplacingByLink(const std::filesystem::path& from, const std::filesystem::path& to);
 
 } // namespace orvanto

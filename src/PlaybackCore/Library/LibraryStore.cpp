@@ -1,5 +1,6 @@
 #include "PlaybackCore/Library/LibraryStore.h"
 
+#include "PlaybackCore/Foundation/Log.h"
 #include "PlaybackCore/Library/ResumeKey.h"
 #include "PlaybackCore/State/ResumePolicy.h"
 
@@ -184,7 +185,9 @@ LibraryDocument LibraryStore::loadNow() {
         decoded.schemaVersion = LibraryDocument::currentSchema;
         document_ = std::move(decoded);
     } catch (const LibraryDecodeError&) {
-        setAsideCorruptFile(); // a failed move is ignored
+        logCurrentException(LogCategory::library,
+                            "reading " + filePath_.string() + " (set aside, starting empty)");
+        setAsideCorruptFile();
         document_ = LibraryDocument{};
     }
     return document_;
@@ -201,10 +204,15 @@ void LibraryStore::setAsideCorruptFile() const {
         const std::string suffix = n == 1 ? "" : "-" + std::to_string(n);
         const fs::path destination = folder / ("library.corrupt-" + stamp + suffix + ".json");
         std::error_code error;
-        if (moveWithoutReplacing(filePath_, destination) || !fs::exists(destination, error)) {
+        if (moveWithoutReplacing(filePath_, destination)) {
             return;
         }
+        if (!fs::exists(destination, error)) {
+            break;
+        }
     }
+    logLine(LogCategory::library, LogLevel::warning,
+            "the unreadable library file could not be set aside; it will be replaced");
 }
 
 void LibraryStore::save() {

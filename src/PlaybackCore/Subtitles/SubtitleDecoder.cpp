@@ -4,7 +4,9 @@
 #include "PlaybackCore/Foundation/PlaybackError.h"
 #include "PlaybackCore/Subtitles/SubtitleText.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <filesystem>
 
 namespace orvanto {
 namespace {
@@ -101,21 +103,38 @@ void SubtitleDecoder::flush() {
     avcodec_flush_buffers(codec_->context());
 }
 
-SubtitleTimeline SubtitleDecoder::loadFile(const MediaUrl& url) {
+SubtitleTimeline SubtitleDecoder::loadFile(const MediaUrl& url,
+                                           std::shared_ptr<InterruptFlag> interrupt) {
+    if (!interrupt) {
+        interrupt = std::make_shared<InterruptFlag>();
+    }
+    // A subtitle file is text: anything this large is another kind of file (a video picked
+    // by mistake) and reading it would keep the engine busy for minutes.
+    if (url.isFile()) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(url.path(), error);
+        if (!error && size > maximumFileBytes) {
+            throw PlaybackError::unreadable(url.lastPathComponent(),
+                                            FFmpegError(AVERROR(EFBIG), "Open"));
+        }
+    }
     try {
-        return loadFile(url, std::nullopt);
+        return loadFile(url, std::nullopt, interrupt);
     } catch (const PlaybackError& error) {
         if (error.kind() == PlaybackError::Kind::decoderUnavailable && error.name() == "text") {
-            return loadFile(url, std::string(fallbackEncoding));
+            return loadFile(url, std::string(fallbackEncoding), interrupt);
         }
         throw;
     }
 }
 
 SubtitleTimeline SubtitleDecoder::loadFile(const MediaUrl& url,
-                                           const std::optional<std::string>& encoding) {
-    // Loading cannot be cancelled: the flag is never raised.
-    Demuxer demuxer(url, std::make_shared<InterruptFlag>());
+                                           const std::optional<std::string>& encoding,
+                                           std::shared_ptr<InterruptFlag> interrupt) {
+    if (!interrupt) {
+        interrupt = std::make_shared<InterruptFlag>();
+    }
+    Demuxer demuxer(url, interrupt);
     AVFormatContext* format = demuxer.context();
 
     const int index = av_find_best_stream(format, AVMEDIA_TYPE_SUBTITLE, -1, -1, nullptr, 0);
@@ -150,6 +169,12 @@ SubtitleTimeline SubtitleDecoder::loadFile(const MediaUrl& url,
             }
         }
         av_packet_unref(packet.get());
+        if (interrupt->isSet()) {
+            break;
+        }
+    }
+    if (interrupt->isSet()) {
+        throw PlaybackError::cancelled(); // what was read so far is not the whole file
     }
 
     if (!encoding && packetsRead > 0 && packetsRead < 2 * packetsFailed) {

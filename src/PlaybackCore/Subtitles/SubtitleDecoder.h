@@ -4,10 +4,12 @@
 // request that loads a file).
 
 #include "PlaybackCore/Foundation/CodecContext.h"
+#include "PlaybackCore/Foundation/FFmpegSupport.h"
 #include "PlaybackCore/Foundation/MediaUrl.h"
 #include "PlaybackCore/Subtitles/SubtitleCue.h"
 #include "PlaybackCore/Subtitles/SubtitleTimeline.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,14 +49,20 @@ public:
 
     // Reads a whole subtitle file (SRT, ASS/SSA, WebVTT, anything FFmpeg reads as a subtitle
     // stream). When more than half of its packets fail to decode as UTF-8, it is read again
-    // as "WINDOWS-1252". Throws PlaybackError (noPlayableStreams with the file name when it
-    // has no subtitle stream, outOfMemory, or the demuxer's errors) or FFmpegError. The
-    // result may be empty.
-    static SubtitleTimeline loadFile(const MediaUrl& url);
+    // as "WINDOWS-1252". Throws PlaybackError (unreadable for a file over maximumFileBytes,
+    // noPlayableStreams with the file name when it has no subtitle stream, cancelled once
+    // `interrupt` is set from any thread, outOfMemory, or the demuxer's errors) or
+    // FFmpegError. The result may be empty.
+    static SubtitleTimeline loadFile(const MediaUrl& url,
+                                     std::shared_ptr<InterruptFlag> interrupt = nullptr);
     // One reading pass with an optional "sub_charenc" encoding. Without an encoding, throws
     // decoderUnavailable("text") when more than half of the subtitle packets failed.
     static SubtitleTimeline loadFile(const MediaUrl& url,
-                                     const std::optional<std::string>& encoding);
+                                     const std::optional<std::string>& encoding,
+                                     std::shared_ptr<InterruptFlag> interrupt = nullptr);
+
+    // Larger files are refused before reading: no subtitle file comes near it.
+    static constexpr std::uintmax_t maximumFileBytes = 50 * 1024 * 1024;
 
     // Seconds a cue lasts when its packet says nothing usable about its end.
     static constexpr double fallbackCueDuration = 4;

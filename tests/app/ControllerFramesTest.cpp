@@ -1,16 +1,12 @@
-// Frame export, subtitle files, window sizing and floating.
+// Frame export and subtitle files.
 
 #include "app/AppTestSupport.h"
-
-#include "Orvanto/Preferences.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
-#include <QScreen>
 #include <QTemporaryDir>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +19,7 @@ using test::ControllerRig;
 using test::waitUntil;
 using Kind = PlaybackPhase::Kind;
 
-class ControllerWindow : public ::testing::Test {
+class ControllerFrames : public ::testing::Test {
 protected:
     void SetUp() override { test::resetUserState(); }
 
@@ -40,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(ControllerWindow, CopyFramePutsAPngOfThePictureOnTheClipboard) {
+TEST_F(ControllerFrames, CopyFramePutsAPngOfThePictureOnTheClipboard) {
     ControllerRig rig;
     PlayerController& c = *rig.controller;
     ASSERT_TRUE(rig.openAndWait({"clip.mp4"}));
@@ -58,7 +54,7 @@ TEST_F(ControllerWindow, CopyFramePutsAPngOfThePictureOnTheClipboard) {
     EXPECT_EQ(c.toast()->systemImage, "photo.on.rectangle");
 }
 
-TEST_F(ControllerWindow, TheSystemClipboardCarriesThePngAsImagePng) {
+TEST_F(ControllerFrames, TheSystemClipboardCarriesThePngAsImagePng) {
     const QByteArray png("\x89PNG\r\n\x1a\n-fake", 13);
     desktopServices().clipboard->setPng(png);
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -66,7 +62,7 @@ TEST_F(ControllerWindow, TheSystemClipboardCarriesThePngAsImagePng) {
     EXPECT_EQ(data->data("image/png"), png);
 }
 
-TEST_F(ControllerWindow, SaveFrameSuggestsTitleAndTimeAndWritesThePng) {
+TEST_F(ControllerFrames, SaveFrameSuggestsTitleAndTimeAndWritesThePng) {
     ControllerRig rig;
     PlayerController& c = *rig.controller;
     ASSERT_TRUE(rig.openAndWait({"clip.mp4"}));
@@ -99,7 +95,7 @@ TEST_F(ControllerWindow, SaveFrameSuggestsTitleAndTimeAndWritesThePng) {
     EXPECT_FALSE(c.alert()->messageText().isEmpty());
 }
 
-TEST_F(ControllerWindow, WithoutAPictureSaveAndCopyOnlyBeep) {
+TEST_F(ControllerFrames, WithoutAPictureSaveAndCopyOnlyBeep) {
     ControllerRig rig;
     PlayerController& c = *rig.controller;
     ASSERT_TRUE(rig.openAndWait({"tone.m4a"}));
@@ -112,7 +108,7 @@ TEST_F(ControllerWindow, WithoutAPictureSaveAndCopyOnlyBeep) {
     EXPECT_FALSE(c.toast());
 }
 
-TEST_F(ControllerWindow, SubtitleFilesAreLoadedIntoTheOpenFileOrRejected) {
+TEST_F(ControllerFrames, SubtitleFilesAreLoadedIntoTheOpenFileOrRejected) {
     ControllerRig rig;
     PlayerController& c = *rig.controller;
     c.presentSubtitlePanel();
@@ -132,69 +128,16 @@ TEST_F(ControllerWindow, SubtitleFilesAreLoadedIntoTheOpenFileOrRejected) {
     c.selectSubtitlesOff();
     EXPECT_TRUE(waitUntil([&] { return c.snapshot().subtitle == SubtitleSelection::off(); }));
 
+    // The failure is shown to the user and logged once for whoever reads the log.
+    test::LogCapture log(QStringLiteral("orvanto.controller"));
     rig.panels->subtitleAnswers.push_back(test::mediaUrl("notsubs.srt"));
     c.presentSubtitlePanel();
     ASSERT_TRUE(waitUntil([&] { return c.alert().has_value(); }));
+    ASSERT_EQ(log.warnings.size(), 1);
+    EXPECT_TRUE(log.warnings[0].startsWith("loading a subtitle file failed: "))
+        << log.warnings[0].toStdString();
     EXPECT_EQ(c.alert()->title, "“notsubs.srt” couldn’t be used as subtitles.");
     EXPECT_EQ(c.alert()->message, "Orvanto reads text subtitles such as SRT, ASS/SSA and WebVTT.");
-}
-
-TEST_F(ControllerWindow, TheWindowIsFittedToTheVideoAndResizedOnCommand) {
-    QWindow window;
-    window.setGeometry(100, 100, 300, 200);
-    ControllerRig rig;
-    PlayerController& c = *rig.controller;
-    c.setWindow(&window);
-    const QRect visible = window.screen()->availableGeometry();
-    ASSERT_GE(visible.width(), 800);
-    ASSERT_GE(visible.height(), 600);
-
-    ASSERT_TRUE(rig.openAndWait({"clip.mp4"}));
-    EXPECT_EQ(c.contentAspect(), QSizeF(320, 240));
-    // 320 × 240 fits at scale 1; the content area is at least 480 × 270.
-    EXPECT_EQ(window.geometry().size(), QSize(480, 270));
-    EXPECT_EQ(window.geometry().center(), QRect(100, 100, 300, 200).center());
-
-    c.resizeVideoScale(2);
-    EXPECT_EQ(window.geometry().size(), QSize(640, 480));
-    c.fitVideoToScreen();
-    const double k = std::min(visible.height() / 240.0, visible.width() / 320.0);
-    EXPECT_EQ(window.geometry().size(), QSize(std::lround(320 * k), std::lround(240 * k)));
-    EXPECT_TRUE(visible.contains(window.geometry()));
-
-    // Full screen: sizing does nothing.
-    const QRect before = window.geometry();
-    window.setWindowStates(Qt::WindowFullScreen);
-    c.resizeVideoScale(1);
-    EXPECT_EQ(window.geometry(), before);
-    window.setWindowStates(Qt::WindowNoState);
-
-    // Without "resizeWindowToVideo" the next file constrains the aspect only.
-    Pref::set(Pref::resizeWindowToVideo, false);
-    window.setGeometry(50, 50, 700, 500);
-    ASSERT_TRUE(rig.openAndWait({"undecodable.mkv"}));
-    EXPECT_FALSE(c.contentAspect()) << "no video, no constraint";
-    ASSERT_TRUE(rig.openAndWait({"clip.mp4"}));
-    EXPECT_EQ(c.contentAspect(), QSizeF(320, 240));
-    EXPECT_EQ(window.geometry(), QRect(50, 50, 700, 500));
-
-    c.closeMedia();
-    ASSERT_TRUE(rig.settle());
-    EXPECT_FALSE(c.contentAspect());
-}
-
-TEST_F(ControllerWindow, FloatingKeepsTheWindowOnTop) {
-    QWindow window;
-    ControllerRig rig;
-    PlayerController& c = *rig.controller;
-    c.toggleFloating();
-    EXPECT_TRUE(c.isFloating()) << "the state is kept even before a window exists";
-    c.setWindow(&window);
-    c.toggleFloating();
-    EXPECT_FALSE(c.isFloating());
-    EXPECT_FALSE(window.flags() & Qt::WindowStaysOnTopHint);
-    c.toggleFloating();
-    EXPECT_TRUE(window.flags() & Qt::WindowStaysOnTopHint);
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+#include "desktop/DesktopTestSupport.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace orvanto::test {
+namespace {
+
+QMutex recordedMutex;
+QStringList recorded; // guarded by recordedMutex
+
+void record(QtMsgType, const QMessageLogContext&, const QString& message) {
+    QMutexLocker lock(&recordedMutex);
+    recorded << message;
+}
+
+} // namespace
+
+MessageRecorder::MessageRecorder() {
+    {
+        QMutexLocker lock(&recordedMutex);
+        recorded.clear();
+    }
+    previous_ = qInstallMessageHandler(record);
+}
+
+MessageRecorder::~MessageRecorder() {
+    qInstallMessageHandler(previous_);
+}
+
+QStringList MessageRecorder::messages() const {
+    QMutexLocker lock(&recordedMutex);
+    return recorded;
+}
+
+} // namespace orvanto::test

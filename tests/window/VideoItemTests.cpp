@@ -1,0 +1,402 @@
+// The video item in a real window (X11, Mesa's software OpenGL) with the real controller and
+// engine on generated media: grabbed pixels against the ffmpeg tool's own conversion of the
+// same frame.
+
+#include "window/WindowTestSupport.h"
+
+#include "Window/video/VideoColor.h"
+#include "Window/video/VideoItem.h"
+
+#include "Orvanto/PlayerController.h"
+
+#include "MediaPlatform/DisplayLayer.h"
+#include "MediaPlatform/PixelBufferPool.h"
+#include "MediaPlatform/RenderTargets.h"
+
+#include <QUrl>
+
+#include <cstring>
+
+namespace orvanto::test {
+namespace {
+
+QByteArray sceneQml(int width, int height) {
+    // Magenta around the item: a letterbox the item failed to paint would show it.
+    return QStringLiteral("import QtQuick\nimport Orvanto.Window\n"
+                          "Window { width: %1; height: %2; visible: true; color: \"magenta\"\n"
+                          "  VideoItem { objectName: \"video\"; anchors.fill: parent } }\n")
+        .arg(width)
+        .arg(height)
+        .toUtf8();
+}
+
+// A window with a video item and a controller of its own.
+class VideoScene {
+public:
+    VideoScene(int width, int height) : scene_(sceneQml(width, height)) {
+        PlayerController::Options options;
+        options.installKeyRouter = false;
+        controller_ = std::make_unique<PlayerController>(std::move(options));
+        item_ = scene_.find<VideoItem>(QStringLiteral("video"));
+        if (item_) {
+            item_->setController(controller_.get());
+        }
+    }
+    ~VideoScene() {
+        controller_->tearDown(false);
+        waitUntil([&] { return controller_->runningJobs() == 0 && !controller_->hasEngine(); });
+    }
+
+    // Opens `path` and waits until it is open and the item follows its display layer.
+    bool open(const QString& path) {
+        if (!item_ || !scene_.exposed()) {
+            return false;
+        }
+        controller_->open({QUrl::fromLocalFile(path)});
+        return waitUntil([&] {
+            return controller_->runningJobs() == 0 && controller_->hasMedia() &&
+                   item_->displayLayer() != nullptr;
+        });
+    }
+    // Grabs until `accept` likes the frame; the last grab either way.
+    QImage grabWhen(const std::function<bool(const QImage&)>& accept, int timeoutMs = 20000) {
+        QImage frame;
+        waitUntil(
+            [&] {
+                frame = scene_.window()->grabWindow();
+                return !frame.isNull() && accept(frame);
+            },
+            timeoutMs);
+        return frame;
+    }
+    // Grabs once a picture covers the window's centre.
+    QImage grabPicture() {
+        return grabWhen([](const QImage& frame) {
+            const QRgb centre = frame.pixel(frame.width() / 2, frame.height() / 2);
+            return colourDistance(centre, qRgb(0, 0, 0)) > 8 &&
+                   colourDistance(centre, qRgb(255, 0, 255)) > 8;
+        });
+    }
+
+    int rotationOfActiveVideo() const {
+        const auto video = controller_->activeVideo();
+        return video && video->video ? video->video->rotation : 0;
+    }
+
+    PlayerController& controller() { return *controller_; }
+    VideoItem& item() { return *item_; }
+    QQuickWindow& window() { return *scene_.window(); }
+
+private:
+    QmlWindow scene_;
+    std::unique_ptr<PlayerController> controller_;
+    VideoItem* item_ = nullptr;
+};
+
+// Compares `frame` (the window) where `picture` (the expected upright picture, any size) is
+// shown fitted in `shown`, at points given as fractions of the picture.
+void expectPictureAt(const QImage& frame, const QRectF& shown, const QImage& picture,
+                     const std::vector<QPointF>& points, int tolerance) {
+    ASSERT_FALSE(picture.isNull());
+    for (const QPointF& p : points) {
+        const QPoint inPicture(static_cast<int>(p.x() * picture.width()),
+                               static_cast<int>(p.y() * picture.height()));
+        const QPoint inFrame(static_cast<int>(shown.x() + p.x() * shown.width()),
+                             static_cast<int>(shown.y() + p.y() * shown.height()));
+        const QRgb expected = picture.pixel(inPicture);
+        const QRgb actual = frame.pixel(inFrame);
+        EXPECT_LE(colourDistance(expected, actual), tolerance)
+            << "at " << p.x() << "," << p.y() << ": expected " << describe(expected) << ", drew "
+            << describe(actual);
+    }
+}
+
+// Centres of the eight 40-pixel bars of the bars fixtures, half-way down.
+std::vector<QPointF> barCentres(int bars = 8) {
+    std::vector<QPointF> points;
+    for (int i = 0; i < bars; ++i) {
+        points.emplace_back((i + 0.5) / bars, 0.5);
+    }
+    return points;
+}
+
+const std::vector<QPointF> kQuadrantCentres = {
+    {0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+
+void expectLetterboxBlack(const QImage& frame, QPoint at) {
+    EXPECT_LE(colourDistance(frame.pixel(at), qRgb(0, 0, 0)), 2)
+        << "letterbox at " << at.x() << "," << at.y() << " is " << describe(frame.pixel(at));
+}
+
+// Each matrix and range, 8 and 10 bit, as the decoder hands them over (NV12 and P010), is
+// drawn within a few code values of ffmpeg's own conversion.
+TEST(VideoItem, ColourBarsMatchFfmpegThroughEachMatrixAndRange) {
+    struct Case {
+        const char* file;
+        const char* matrix; // ffmpeg's scale filter names
+        const char* range;
+    };
+    const Case cases[] = {
+        {"bars-bt601-tv-8.mkv", "bt601", "tv"},  {"bars-bt601-pc-8.mkv", "bt601", "pc"},
+        {"bars-bt709-tv-8.mkv", "bt709", "tv"},  {"bars-bt709-pc-8.mkv", "bt709", "pc"},
+        {"bars-bt709-tv-10.mkv", "bt709", "tv"}, {"bars-bt2020-tv-10.mkv", "bt2020", "tv"},
+        {"bars-bt601-pc-10.mkv", "bt601", "pc"},
+    };
+    VideoScene scene(640, 480);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = fixture(QStringLiteral("video/") + c.file);
+        ASSERT_TRUE(scene.open(path));
+        const QImage reference = ffmpegPicture(
+            path, QStringLiteral("scale=in_color_matrix=%1:in_range=%2:flags=accurate_rnd")
+                      .arg(c.matrix, c.range));
+        // The file's own bars, not the previous file's: its first bar is grey.
+        const QImage frame = scene.grabWhen([&](const QImage& f) {
+            return colourDistance(f.pixel(40, 240), reference.pixel(20, 120)) <= 6;
+        });
+        expectPictureAt(frame, QRectF(0, 0, 640, 480), reference, barCentres(), 4);
+    }
+}
+
+// Planar 4:2:0 (three textures, 8 and 16 bit) and BGRA given to the display layer directly.
+TEST(VideoItem, PlanarAndPackedPicturesMatchFfmpeg) {
+    struct Case {
+        const char* file;
+        const char* ffmpegFormat;
+        PixelFormat format;
+        YCbCrMatrix matrix;
+        const char* referenceFilter;
+    };
+    const Case cases[] = {
+        {"bars-bt709-tv-8.mkv", "yuv420p", PixelFormat::yuv420p, YCbCrMatrix::bt709,
+         "scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd"},
+        {"bars-bt2020-tv-10.mkv", "yuv420p10le", PixelFormat::yuv420p10, YCbCrMatrix::bt2020,
+         "scale=in_color_matrix=bt2020:in_range=tv:flags=accurate_rnd"},
+        {"bars-bt601-tv-8.mkv", "bgra", PixelFormat::bgra, YCbCrMatrix::unspecified,
+         "scale=in_color_matrix=bt601:in_range=tv:flags=accurate_rnd"},
+    };
+    QmlWindow scene(sceneQml(640, 480));
+    auto* item = scene.find<VideoItem>(QStringLiteral("video"));
+    ASSERT_TRUE(item && scene.exposed());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = fixture(QStringLiteral("video/") + c.file);
+        // BGRA from ffmpeg is already RGB: the reference for it is the same conversion.
+        const QByteArray raw = c.format == PixelFormat::bgra
+                                   ? QByteArray()
+                                   : ffmpegRawFrame(path, QString::fromLatin1(c.ffmpegFormat));
+        const QImage reference = ffmpegPicture(path, QString::fromLatin1(c.referenceFilter));
+        auto pool = PixelBufferPool::create({c.format, 320, 240, false});
+        PixelBufferRef buffer = pool->createPixelBuffer();
+        ASSERT_TRUE(buffer);
+        if (c.format == PixelFormat::bgra) {
+            const QImage bgra = reference.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < 240; ++y) {
+                std::memcpy(buffer->planeData(0) + y * buffer->bytesPerRow(0), bgra.scanLine(y),
+                            320 * 4);
+            }
+        } else {
+            const char* from = raw.constData();
+            for (int plane = 0; plane < buffer->planeCount(); ++plane) {
+                const std::size_t rowBytes = static_cast<std::size_t>(buffer->planeWidth(plane)) *
+                                             PixelBuffer::bytesPerSample(c.format);
+                for (int y = 0; y < buffer->planeHeight(plane); ++y) {
+                    std::memcpy(buffer->planeData(plane) + y * buffer->bytesPerRow(plane), from,
+                                rowBytes);
+                    from += rowBytes;
+                }
+            }
+            ASSERT_EQ(from, raw.constData() + raw.size());
+        }
+        ColorAttachments tags;
+        tags.matrix = c.matrix;
+        buffer->setAttachments(tags);
+        auto now = std::make_shared<std::atomic<std::int64_t>>(0);
+        RenderTargets targets =
+            RenderTargets::makeWithoutAudioDevice([now] { return now->load(); });
+        VideoSample sample;
+        sample.pixelBuffer = buffer;
+        sample.presentationTime = MediaTime::zero();
+        sample.duration = MediaTime{9000, MediaTime::kVideoTimescale};
+        targets.videoRenderer->enqueue(std::move(sample));
+        item->setDisplayLayer(targets.displayLayer);
+        QImage frame;
+        waitUntil([&] {
+            frame = scene.window()->grabWindow();
+            return colourDistance(frame.pixel(40, 240), reference.pixel(20, 120)) <= 6;
+        });
+        expectPictureAt(frame, QRectF(0, 0, 640, 480), reference, barCentres(), 4);
+        item->setDisplayLayer(nullptr);
+    }
+}
+
+// Turned by the stream's rotation the way ffmpeg turns it upright, letterboxed in black;
+// pixels twice as wide as high are shown twice as wide.
+TEST(VideoItem, TurnsAndStretchesThePictureLikeFfmpegInABlackLetterbox) {
+    struct Case {
+        const char* file;
+        const char* referenceFilter;
+        QRectF shown;     // where the picture must land in the 640x480 window
+        QPoint letterbox; // a point outside it
+    };
+    const Case cases[] = {
+        {"quad-rotate-90.mp4", "", QRectF(140, 0, 360, 480), QPoint(70, 240)},
+        {"quad-rotate-180.mp4", "", QRectF(0, 0, 640, 480), QPoint(-1, -1)},
+        {"quad-rotate-270.mp4", "", QRectF(140, 0, 360, 480), QPoint(570, 240)},
+        {"quad-anamorphic.mp4", "scale=iw*sar:ih", QRectF(0, 120, 640, 240), QPoint(320, 60)},
+    };
+    VideoScene scene(640, 480);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = fixture(QStringLiteral("video/") + c.file);
+        ASSERT_TRUE(scene.open(path));
+        scene.item().setVideoRotation(scene.rotationOfActiveVideo());
+        const QImage reference = ffmpegPicture(path, QString::fromLatin1(c.referenceFilter));
+        const QPoint topLeft(static_cast<int>(c.shown.x() + c.shown.width() / 4),
+                             static_cast<int>(c.shown.y() + c.shown.height() / 4));
+        const QImage frame = scene.grabWhen([&](const QImage& f) {
+            return colourDistance(f.pixel(topLeft), reference.pixel(reference.width() / 4,
+                                                                    reference.height() / 4)) <= 8;
+        });
+        expectPictureAt(frame, c.shown, reference, kQuadrantCentres, 8);
+        if (c.letterbox.x() >= 0) {
+            expectLetterboxBlack(frame, c.letterbox);
+        }
+    }
+}
+
+// An HDR10 pattern is tone-mapped: black stays black, reference white comes out near white
+// and neutral, and the highlights above it keep distinct levels instead of clipping.
+TEST(VideoItem, ToneMapsHdr10KeepingWhiteAndHighlights) {
+    const QString path = fixture(QStringLiteral("video/hdr10-patches.mkv"));
+    if (!QFile::exists(path)) {
+        GTEST_SKIP() << "no HEVC encoder made the HDR10 fixture";
+    }
+    VideoScene scene(768, 256);
+    ASSERT_TRUE(scene.open(path));
+    const QImage frame = scene.grabPicture();
+    // Patches of 0, 100, 203, 300, 500 and 1000 cd/m², 64 px each, shown twice as large.
+    std::vector<QRgb> patches;
+    for (int i = 0; i < 6; ++i) {
+        patches.push_back(frame.pixel(64 + i * 128, 128));
+    }
+    for (QRgb patch : patches) {
+        EXPECT_LE(std::abs(qRed(patch) - qGreen(patch)), 4) << describe(patch);
+        EXPECT_LE(std::abs(qBlue(patch) - qGreen(patch)), 4) << describe(patch);
+    }
+    EXPECT_LE(qGreen(patches[0]), 8);
+    EXPECT_GE(qGreen(patches[2]), 215) << "reference white " << describe(patches[2]);
+    // Shown as SDR code values the PQ signal would be grey and flat: 509 → ~148.
+    EXPECT_GE(qGreen(patches[1]), 165) << "100 cd/m² " << describe(patches[1]);
+    for (int i = 2; i < 5; ++i) {
+        EXPECT_GE(qGreen(patches[i + 1]) - qGreen(patches[i]), i < 4 ? 3 : 1)
+            << "patch " << i << " " << describe(patches[i]) << " then " << describe(patches[i + 1]);
+    }
+}
+
+// The peak the tone mapping compresses from: the content's brightest pixel when the stream
+// states it, else its mastering display's peak, else 1000 cd/m²; never below SDR white.
+TEST(VideoColor, HdrPeakComesFromTheStreamsLightLevels) {
+    struct Case {
+        const char* what;
+        std::optional<double> mastering;
+        std::optional<double> maxCLL;
+        double peak;
+    };
+    const Case cases[] = {
+        {"nothing stated", std::nullopt, std::nullopt, 1000},
+        {"mastering display only", 4000, std::nullopt, 4000},
+        {"content light level first", 4000, 600, 600},
+        {"a zero content level is unstated", 2000, 0, 2000},
+        {"never below SDR white", std::nullopt, 50, kSdrWhiteNits},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ColorAttachments tags;
+        if (c.mastering) {
+            tags.masteringDisplay = MasteringDisplay{};
+            tags.masteringDisplay->maxLuminance = *c.mastering;
+        }
+        if (c.maxCLL) {
+            tags.contentLightLevel = ContentLightLevel{*c.maxCLL, 0};
+        }
+        EXPECT_DOUBLE_EQ(hdrPeakNits(tags), c.peak);
+    }
+    // The PQ curve's ends and its 100 cd/m² point (signal 0.508).
+    EXPECT_NEAR(pqFromNits(10000), 1.0, 1e-9);
+    EXPECT_NEAR(pqFromNits(100), 0.5081, 1e-4);
+    EXPECT_NEAR(nitsFromPQ(pqFromNits(203)), 203, 1e-6);
+}
+
+// Odd and tiny sizes and a size change mid-file are drawn; rows follow the buffer's stride.
+TEST(VideoItem, DrawsOddSizesTinyPicturesAndSizeChanges) {
+    {
+        SCOPED_TRACE("853x480 at one to one: bars stay upright from top to bottom");
+        VideoScene scene(853, 480);
+        const QString path = fixture(QStringLiteral("video/bars-853x480.mkv"));
+        ASSERT_TRUE(scene.open(path));
+        const QImage reference = ffmpegPicture(path, QStringLiteral("scale=flags=accurate_rnd"));
+        const QImage frame = scene.grabPicture();
+        std::vector<QPointF> points;
+        for (double y : {0.02, 0.5, 0.98}) {
+            for (int bar = 0; bar < 8; ++bar) {
+                points.emplace_back((bar * 107 + 50) / 853.0, y);
+            }
+        }
+        expectPictureAt(frame, QRectF(0, 0, 853, 480), reference, points, 4);
+    }
+    {
+        SCOPED_TRACE("2x2 and one picture");
+        VideoScene scene(320, 240);
+        for (const char* file : {"orange-2x2.mkv", "one-frame.mp4"}) {
+            const QString path = fixture(QStringLiteral("video/") + file);
+            ASSERT_TRUE(scene.open(path));
+            const QImage reference = ffmpegPicture(path);
+            const QImage frame = scene.grabWhen([&](const QImage& f) {
+                return colourDistance(f.pixel(80, 60), reference.pixel(reference.width() / 4,
+                                                                       reference.height() / 4)) <=
+                       8;
+            });
+            expectPictureAt(frame, QRectF(0, 0, 320, 240), reference, kQuadrantCentres, 8);
+        }
+    }
+    {
+        SCOPED_TRACE("320x240 red, then 480x270 blue letterboxed");
+        VideoScene scene(640, 480);
+        ASSERT_TRUE(scene.open(fixture(QStringLiteral("video/size-change.ts"))));
+        const auto near = [](QRgb a, QRgb b) {
+            return colourDistance(a, b) <= 24;
+        };
+        const QImage red = scene.grabWhen([&](const QImage& f) {
+            return near(f.pixel(320, 240), qRgb(255, 0, 0)) && near(f.pixel(4, 4), qRgb(255, 0, 0));
+        });
+        EXPECT_TRUE(near(red.pixel(4, 4), qRgb(255, 0, 0))) << describe(red.pixel(4, 4));
+        const QImage blue = scene.grabWhen(
+            [&](const QImage& f) { return near(f.pixel(320, 240), qRgb(0, 0, 255)); });
+        EXPECT_TRUE(near(blue.pixel(320, 240), qRgb(0, 0, 255))) << describe(blue.pixel(320, 240));
+        // 16:9 in 4:3: 360 rows of picture between bands of 60.
+        expectLetterboxBlack(blue, QPoint(320, 30));
+        expectLetterboxBlack(blue, QPoint(320, 450));
+        EXPECT_TRUE(near(blue.pixel(320, 70), qRgb(0, 0, 255))) << describe(blue.pixel(320, 70));
+    }
+}
+
+// Frames come while pictures come due and stop when nothing changes: after the end of a
+// file the item asks for no more frames.
+TEST(VideoItem, DrawsWhilePicturesComeDueAndNothingWhenIdle) {
+    VideoScene scene(320, 240);
+    ASSERT_TRUE(scene.open(fixture(QStringLiteral("video/size-change.ts"))));
+    scene.grabPicture();
+    const int atStart = scene.item().framesDrawn();
+    // Ten pictures a second for three seconds.
+    EXPECT_TRUE(waitUntil([&] { return scene.item().framesDrawn() >= atStart + 10; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return scene.controller().snapshot().phase.is(PlaybackPhase::Kind::ended); }));
+    spin(300);
+    const int idle = scene.item().framesDrawn();
+    spin(700);
+    EXPECT_EQ(scene.item().framesDrawn(), idle);
+}
+
+} // namespace
+} // namespace orvanto::test
