@@ -2,13 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace orvanto {
 
-NullDisplay::NullDisplay(std::shared_ptr<DisplayLayer> layer, std::chrono::milliseconds interval)
-    : layer_(std::move(layer)), interval_(interval), thread_([this] { run(); }) {}
+NullDisplay::NullDisplay(std::shared_ptr<DisplayLayer> layer, std::chrono::milliseconds longestWait)
+    : layer_(std::move(layer)), longestWait_(longestWait), thread_([this] { run(); }) {
+    // The wake-up only flags and notifies: it runs on the engine's thread.
+    layer_->setWakeUp([this] {
+        {
+            std::lock_guard lock(mutex_);
+            woken_ = true;
+        }
+        wake_.notify_all();
+    });
+}
 
 NullDisplay::~NullDisplay() {
+    layer_->setWakeUp(nullptr); // waits for a wake-up in progress
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -17,54 +28,36 @@ NullDisplay::~NullDisplay() {
     thread_.join();
 }
 
-namespace {
-
-// Longest sleep on a prediction: a seek or rate change is noticed within this, as a 60 Hz
-// display would notice it.
-constexpr std::chrono::milliseconds kLongestPredictedWait{16};
-// Asking again when the predicted picture was not due yet: container timestamps rounded to
-// the millisecond can put a picture just past the end of the one before it.
-constexpr std::chrono::milliseconds kRetryWait{1};
-
-} // namespace
-
-std::chrono::nanoseconds NullDisplay::nextWait(const std::optional<VideoSample>& shown,
-                                               bool handedOver) {
-    const double rate = layer_->synchronizer()->rate();
-    if (!shown || !(rate > 0) || !shown->presentationTime.isValid() || !shown->duration.isValid()) {
-        return interval_;
+std::chrono::nanoseconds NullDisplay::nextWait() const {
+    const std::optional<double> due = layer_->nextDueTime();
+    if (!due) {
+        return longestWait_; // nothing queued, or the clock stands still: a wake-up will come
     }
-    // The next picture is due when the clock reaches the end of the one on screen (also after
-    // waking a little early, when the clock's smoothing had not quite reached it).
-    const double due = shown->presentationTime.seconds() + shown->duration.seconds();
-    const double wait = (due - layer_->synchronizer()->currentTime()) / rate;
-    if (!(wait > 0)) {
-        // Late: ask again at once after a new picture; soon when the next one was only just
-        // predicted (not quite due after all); every interval when it is overdue (not there).
-        if (handedOver) {
-            return std::chrono::nanoseconds(0);
-        }
-        const std::chrono::duration<double> overdue(-wait);
-        return overdue < interval_ ? std::min<std::chrono::nanoseconds>(kRetryWait, interval_)
-                                   : interval_;
+    const auto& clock = layer_->synchronizer();
+    const double rate = clock->rate();
+    const double seconds = rate > 0 ? (*due - clock->currentTime()) / rate : 0.0;
+    if (!(seconds > 0)) {
+        return std::chrono::nanoseconds(0);
     }
-    const auto nanos = std::chrono::nanoseconds(static_cast<std::int64_t>(std::ceil(wait * 1e9)));
-    return std::min<std::chrono::nanoseconds>(nanos, kLongestPredictedWait);
+    const auto wait = std::chrono::nanoseconds(static_cast<std::int64_t>(std::ceil(seconds * 1e9)));
+    return std::min<std::chrono::nanoseconds>(wait, longestWait_);
 }
 
 void NullDisplay::run() {
-    std::optional<MediaTime> lastShown;
     std::unique_lock lock(mutex_);
     while (!stopping_) {
+        woken_ = false;
         lock.unlock();
-        const std::optional<VideoSample> shown = layer_->copyDisplayedPicture();
-        const bool handedOver = shown && shown->presentationTime != lastShown;
-        if (shown) {
-            lastShown = shown->presentationTime;
+        layer_->copyDisplayedPicture();
+        auto wait = nextWait();
+        if (wait == std::chrono::nanoseconds(0)) {
+            // Due already but not taken (the clock's smoothing lags a hair behind the
+            // prediction): look again very soon rather than spin.
+            wait = std::chrono::milliseconds(1);
         }
-        const auto next = std::chrono::steady_clock::now() + nextWait(shown, handedOver);
+        const auto until = std::chrono::steady_clock::now() + wait;
         lock.lock();
-        wake_.wait_until(lock, next, [this] { return stopping_; });
+        wake_.wait_until(lock, until, [this] { return stopping_ || woken_; });
     }
 }
 

@@ -3,16 +3,15 @@
 // picture and discards it. Pictures are thereby counted as displayed or dropped exactly as a
 // real display would count them.
 //
-// While the clock runs, the thread sleeps until the picture after the one on screen becomes
-// due (the end of the shown picture, on the clock) and takes it then, so a 30 fps film wakes
-// it about 60 times a second rather than 250, and each picture is handed over when it is due
-// rather than up to one interval later. When nothing can be predicted (stopped clock, no
-// picture yet, the next picture not there when due) it asks every `interval` (4 ms by
-// default, a 250 Hz display); it never sleeps longer than 16 ms, so a seek or a rate change
-// is noticed as soon as a 60 Hz display would notice it.
+// The thread sleeps until the next queued picture becomes due (DisplayLayer::nextDueTime,
+// turned into a wait on the clock's rate) and is woken early by the layer whenever that may
+// change (a picture enqueued, a flush, a new rate or time). So a 30 fps film wakes it about
+// 30 times a second, each picture is handed over when it is due, and a seek's picture as soon
+// as it is queued. With nothing to wait for it still looks every `longestWait` (a safety net
+// for a wake-up lost to a race, 100 ms by default).
 //
-// Threads: construct and destroy on any one thread; the destructor stops and joins the
-// drawing thread.
+// Threads: construct and destroy on any one thread; the destructor removes the wake-up, then
+// stops and joins the drawing thread.
 
 #include "MediaPlatform/DisplayLayer.h"
 
@@ -26,24 +25,25 @@ namespace orvanto {
 
 class NullDisplay {
 public:
-    static constexpr std::chrono::milliseconds kDefaultInterval{4};
+    static constexpr std::chrono::milliseconds kDefaultLongestWait{100};
 
     explicit NullDisplay(std::shared_ptr<DisplayLayer> layer,
-                         std::chrono::milliseconds interval = kDefaultInterval);
+                         std::chrono::milliseconds longestWait = kDefaultLongestWait);
     ~NullDisplay();
     NullDisplay(const NullDisplay&) = delete;
     NullDisplay& operator=(const NullDisplay&) = delete;
 
 private:
     void run();
-    // How long to sleep after asking; `handedOver` tells whether a new picture came.
-    std::chrono::nanoseconds nextWait(const std::optional<VideoSample>& shown, bool handedOver);
+    // How long to sleep until the next picture is due, at most longestWait_.
+    std::chrono::nanoseconds nextWait() const;
 
     std::shared_ptr<DisplayLayer> layer_;
-    std::chrono::milliseconds interval_;
+    std::chrono::milliseconds longestWait_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false; // guarded by mutex_
+    bool woken_ = false;    // guarded by mutex_
     std::thread thread_;
 };
 

@@ -22,15 +22,6 @@ namespace orvanto {
 
 using namespace EnginePolicy;
 
-void EngineCore::logFailure(const char* context) {
-    // The statistics count every failure; the log gets the first of each kind per file.
-    if (loggedFailures.insert(context).second) {
-        logCurrentException(LogCategory::engine,
-                            std::string(context) +
-                                " (later failures of this kind are only counted)");
-    }
-}
-
 namespace {
 
 // Longest idle sleep while playing: snapshots (every 100 ms) and statistics stay on time.
@@ -49,6 +40,15 @@ int playingIdleDelayMs(double mediaSecondsUntilDue, float rate) {
 }
 
 } // namespace
+
+void EngineCore::logFailure(const char* context) {
+    // The statistics count every failure; the log gets the first of each kind per file.
+    if (loggedFailures.insert(context).second) {
+        logCurrentException(LogCategory::engine,
+                            std::string(context) +
+                                " (later failures of this kind are only counted)");
+    }
+}
 
 void EngineCore::startPump() {
     ++pumpGeneration;
