@@ -1,0 +1,255 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Orvanto.Window
+
+// The floating control bar at the bottom of the stage: the time row with the scrubber, and
+// the volume, transport and tool buttons below it, on one glass panel. Every control reads
+// the controller and calls one of its operations; the bar keeps no playback state. At most
+// 820 px wide, centred in the width it is given.
+FocusScope {
+    id: bar
+    required property PlayerController controller
+    required property QtObject preferences
+    required property QtObject formatter
+    required property Actions actions
+    // The window presenter (full screen); may be null.
+    property QtObject presenter: null
+    property bool reduceMotion: false
+    property bool reduceTransparency: false
+    property bool increaseContrast: false
+
+    readonly property var scrubTime: controller.scrubTime
+    // Seconds shown: the position being dragged to, else the playing position.
+    readonly property real displayedTime: scrubTime !== null && scrubTime !== undefined
+                                          ? scrubTime : controller.snapshot.time
+    readonly property real duration: controller.duration
+    readonly property bool longMedia: duration >= 3600
+    readonly property bool showRemaining: preferences.showRemainingTime
+    readonly property int skipInterval: Math.max(1, preferences.skipInterval)
+    readonly property var media: controller.media
+
+    implicitWidth: 820
+    implicitHeight: content.implicitHeight + 22
+
+    // Shadow below the panel: soft black layers, 10 px down.
+    Repeater {
+        model: 3
+        delegate: Rectangle {
+            required property int index
+            readonly property real spread: 4 + 6 * index
+            x: panel.x - spread
+            y: panel.y + 10 - spread
+            width: panel.width + 2 * spread
+            height: panel.height + 2 * spread
+            radius: 22 + spread
+            color: "black"
+            opacity: 0.35 * (0.3 - 0.08 * index)
+        }
+    }
+
+    GlassPanel {
+        id: panel
+        anchors.fill: parent
+        radius: 22
+        reduceTransparency: bar.reduceTransparency
+        increaseContrast: bar.increaseContrast
+
+        Column {
+            id: content
+            x: 18
+            y: 12
+            width: parent.width - 36
+            spacing: 6
+
+            // Time row.
+            Item {
+                width: parent.width
+                height: 22
+                Text {
+                    id: elapsed
+                    objectName: "elapsedTime"
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(44, implicitWidth)
+                    horizontalAlignment: Text.AlignRight
+                    text: bar.formatter.timecode(bar.displayedTime, bar.longMedia)
+                    font.pixelSize: 12
+                    font.weight: Font.Medium
+                    color: Qt.rgba(1, 1, 1, 0.92)
+                    Accessible.ignored: true
+                }
+                Scrubber {
+                    id: scrubber
+                    objectName: "scrubber"
+                    anchors.left: elapsed.right
+                    anchors.leftMargin: 12
+                    anchors.right: remaining.left
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    formatter: bar.formatter
+                    time: bar.displayedTime
+                    duration: bar.duration
+                    buffered: bar.controller.snapshot.bufferedUntil
+                    chapters: bar.media ? bar.media.chapters : []
+                    reduceMotion: bar.reduceMotion
+                    onScrub: to => bar.controller.scrub(to)
+                    onCommit: at => bar.controller.endScrub(at)
+                    onStep: by => bar.controller.skip(by)
+                }
+                AbstractButton {
+                    id: remaining
+                    objectName: "remainingTimeButton"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    readonly property real remainingSeconds: Math.max(bar.duration
+                                                                      - bar.displayedTime, 0)
+                    width: Math.max(52, implicitWidth)
+                    implicitWidth: remainingText.implicitWidth
+                    implicitHeight: 22
+                    hoverEnabled: true
+                    focusPolicy: Qt.TabFocus
+                    background: null
+                    contentItem: Text {
+                        id: remainingText
+                        objectName: "remainingTime"
+                        text: bar.showRemaining
+                              ? "\u2212" + bar.formatter.timecode(remaining.remainingSeconds,
+                                                                  bar.longMedia)
+                              : bar.formatter.timecode(bar.duration, false)
+                        horizontalAlignment: Text.AlignLeft
+                        verticalAlignment: Text.AlignVCenter
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                        font.underline: remaining.visualFocus
+                        color: Qt.rgba(1, 1, 1, 0.92)
+                    }
+                    onClicked: bar.preferences.showRemainingTime = !bar.showRemaining
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 700
+                    ToolTip.text: bar.showRemaining ? "Show duration" : "Show remaining time"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: bar.showRemaining ? "Remaining time" : "Duration"
+                    Accessible.description: bar.formatter.spokenDuration(
+                                                bar.showRemaining ? remainingSeconds : bar.duration)
+                                            + ". Switches between remaining time and duration"
+                }
+            }
+
+            // Button row. In a narrow bar the volume slider gives way, and the transport
+            // moves off-centre rather than under the tools.
+            Item {
+                id: buttonRow
+                readonly property bool compact: width < 600
+                width: parent.width
+                height: 46
+
+                VolumeControl {
+                    id: volume
+                    width: buttonRow.compact ? 32 : 150
+                    compact: buttonRow.compact
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    controller: bar.controller
+                }
+
+                Row {
+                    id: transport
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: Math.max(volume.width + 8, Math.min((parent.width - width) / 2,
+                                                           tools.x - 8 - width))
+                    spacing: 10
+                    ChromeButton {
+                        objectName: "previousButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        systemImage: "backward.end.fill"
+                        label: bar.controller.currentIndex <= 0 ? "Go to beginning"
+                                                                : "Previous item"
+                        size: 13
+                        onClicked: bar.controller.previous()
+                    }
+                    TransportButton {
+                        objectName: "skipBackButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        interval: bar.skipInterval
+                        forward: false
+                        onClicked: bar.controller.skip(-bar.skipInterval)
+                    }
+                    ControlsPlayPauseButton {
+                        objectName: "playPauseButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        playing: bar.controller.snapshot.phase === "playing"
+                        onClicked: bar.controller.togglePlayPause()
+                    }
+                    TransportButton {
+                        objectName: "skipForwardButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        interval: bar.skipInterval
+                        forward: true
+                        onClicked: bar.controller.skip(bar.skipInterval)
+                    }
+                    ChromeButton {
+                        objectName: "nextButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        systemImage: "forward.end.fill"
+                        label: "Next item"
+                        size: 13
+                        enabled: bar.controller.hasNext
+                        opacity: enabled ? 1 : 0.35
+                        onClicked: bar.controller.playNext()
+                    }
+                }
+
+                Row {
+                    id: tools
+                    width: Math.max(150, implicitWidth)
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    layoutDirection: Qt.RightToLeft
+                    spacing: 2
+                    // Listed right to left.
+                    ChromeButton {
+                        objectName: "fullScreenButton"
+                        systemImage: "arrow.up.left.and.arrow.down.right"
+                        label: "Full screen"
+                        help: "Toggle full screen (F)"
+                        size: 15
+                        onClicked: {
+                            if (bar.presenter)
+                                bar.presenter.toggleFullScreen();
+                        }
+                    }
+                    ChromeButton {
+                        objectName: "statisticsButton"
+                        systemImage: "waveform.path.ecg.rectangle"
+                        label: "Statistics"
+                        help: "Show playback statistics ("
+                              + bar.actions.command(Actions.ShowStatistics).shortcut + ")"
+                        isActive: bar.controller.isStatsVisible
+                        size: 15
+                        onClicked: bar.controller.isStatsVisible = !bar.controller.isStatsVisible
+                    }
+                    ChromeButton {
+                        objectName: "infoButton"
+                        systemImage: "info.circle"
+                        label: "Info"
+                        help: "Show video information ("
+                              + bar.actions.command(Actions.ShowInformation).shortcut + ")"
+                        isActive: bar.controller.isInfoVisible
+                        size: 15
+                        onClicked: bar.controller.isInfoVisible = !bar.controller.isInfoVisible
+                    }
+                    TracksMenu {
+                        objectName: "tracksButton"
+                        actions: bar.actions
+                    }
+                    SpeedMenu {
+                        objectName: "speedButton"
+                        controller: bar.controller
+                        formatter: bar.formatter
+                    }
+                }
+            }
+        }
+    }
+}

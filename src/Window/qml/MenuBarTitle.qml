@@ -1,0 +1,54 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Orvanto.Window
+
+// One title of the menu bar, opening its menu below itself.
+AbstractButton {
+    id: title
+    required property Menu menu
+    // The row, which tracks the open menu.
+    required property Item bar
+    objectName: "menuTitle" + text
+    implicitWidth: label.implicitWidth + 20
+    implicitHeight: 24
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+    text: menu.title
+    onClicked: {
+        if (menu.opened) {
+            menu.close();
+        } else {
+            menu.popup(title, 0, title.height);
+        }
+    }
+    onHoveredChanged: {
+        if (hovered && title.bar.openMenu !== null && title.bar.openMenu !== menu) {
+            title.bar.openMenu.close();
+            menu.popup(title, 0, title.height);
+        }
+    }
+    Connections {
+        target: title.menu
+        function onOpened() { title.bar.openMenu = title.menu; }
+        function onClosed() {
+            if (title.bar.openMenu === title.menu)
+                title.bar.openMenu = null;
+        }
+    }
+    background: Rectangle {
+        radius: 5
+        color: title.menu.opened ? Qt.rgba(1, 1, 1, 0.22)
+                                 : Qt.rgba(1, 1, 1, title.hovered ? 0.12 : 0)
+    }
+    contentItem: Text {
+        id: label
+        text: title.text
+        color: "white"
+        font.pixelSize: 13
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+    Accessible.role: Accessible.MenuItem
+    Accessible.name: text
+}

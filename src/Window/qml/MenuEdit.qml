@@ -1,0 +1,17 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Orvanto.Window
+
+// Edit: frame export and the settings.
+Menu {
+    id: root
+    required property Actions actions
+
+    title: "Edit"
+
+    MenuCommandItem { command: root.actions.command(Actions.CopyFrame) }
+    MenuCommandItem { command: root.actions.command(Actions.SaveFrame) }
+    MenuSeparator {}
+    MenuCommandItem { command: root.actions.command(Actions.Settings) }
+}

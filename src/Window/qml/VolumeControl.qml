@@ -1,0 +1,66 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Orvanto.Window
+
+// Mute button and volume slider, bound to the controller's volume and mute state.
+Row {
+    id: control
+    required property PlayerController controller
+    // Only the mute button, where the bar is narrow.
+    property bool compact: false
+
+    spacing: 4
+
+    ChromeButton {
+        objectName: "muteButton"
+        anchors.verticalCenter: parent.verticalCenter
+        systemImage: control.controller.volumeSymbol
+        label: control.controller.isMuted ? "Unmute" : "Mute"
+        help: "Mute (M)"
+        size: 14
+        onClicked: control.controller.toggleMute()
+    }
+    Slider {
+        id: slider
+        objectName: "volumeSlider"
+        visible: !control.compact
+        anchors.verticalCenter: parent.verticalCenter
+        width: 96
+        height: 22
+        from: 0
+        to: 1
+        stepSize: 0
+        focusPolicy: Qt.TabFocus
+        value: control.controller.volume
+        onMoved: control.controller.volume = value
+
+        background: Rectangle {
+            x: slider.leftPadding
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            width: slider.availableWidth
+            height: 4
+            radius: 2
+            color: Qt.rgba(1, 1, 1, 0.25)
+            Rectangle {
+                width: slider.visualPosition * parent.width
+                height: parent.height
+                radius: 2
+                color: Theme.orange
+            }
+        }
+        handle: Rectangle {
+            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            width: 12
+            height: 12
+            radius: 6
+            color: "white"
+            border.width: slider.visualFocus ? 2 : 0
+            border.color: Theme.orange
+        }
+
+        Accessible.name: "Volume"
+        Accessible.description: Math.round(control.controller.volume * 100) + " percent"
+    }
+}
