@@ -61,8 +61,9 @@ window_of() {
     echo "$win"
 }
 
+# SIGKILL: SDL turns SIGTERM into a quit event that a busy or paused player may not act on.
 stop() {
-    kill "$1" 2>/dev/null || true
+    kill -KILL "$1" 2>/dev/null || true
     wait "$1" 2>/dev/null || true
 }
 

@@ -67,10 +67,11 @@ TEST(ShellQuit, ProgramQuitsWithCtrlQAndKeepsThePosition) {
     environment.insert("XDG_DATA_HOME", home.filePath("data"));
     environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
     player.setProcessEnvironment(environment);
+    player.setProcessChannelMode(QProcess::ForwardedChannels);
     player.start(program, {path});
     ASSERT_TRUE(player.waitForStarted());
 
-    // Let it play, skip twice by 10 s with the arrow key, then press Ctrl+Q in its window.
+    // Let it play past 10 s, then press Ctrl+Q in its window.
     QString window;
     ASSERT_TRUE(waitUntil([&] {
         QProcess search;
@@ -80,13 +81,17 @@ TEST(ShellQuit, ProgramQuitsWithCtrlQAndKeepsThePosition) {
         window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').first().trimmed();
         return !window.isEmpty();
     }));
-    spin(2500);
+    // The title turns from the application's name to the file's when it starts opening.
+    ASSERT_TRUE(waitUntil([&] {
+        QProcess name;
+        name.start("xdotool", {"getwindowname", window});
+        name.waitForFinished();
+        const QString title = QString::fromUtf8(name.readAllStandardOutput()).trimmed();
+        return !title.isEmpty() && title != QStringLiteral("Orvanto");
+    }));
+    // Past the first 10 s, before which positions are not kept.
+    spin(12500);
     QProcess::execute("xdotool", {"windowactivate", "--sync", window});
-    // Each skip starts from the position the player last published.
-    for (int i = 0; i < 2; ++i) {
-        QProcess::execute("xdotool", {"key", "--window", window, "Right"});
-        spin(1000);
-    }
     QProcess::execute("xdotool", {"key", "--window", window, "ctrl+q"});
     ASSERT_TRUE(player.waitForFinished(30000)) << "the program did not quit";
     EXPECT_EQ(player.exitCode(), 0);
@@ -95,7 +100,6 @@ TEST(ShellQuit, ProgramQuitsWithCtrlQAndKeepsThePosition) {
     ASSERT_TRUE(library.open(QIODevice::ReadOnly));
     const LibraryDocument document = decodeLibraryDocument(library.readAll().toStdString());
     ASSERT_EQ(document.resumePoints.size(), 1u);
-    // At least one skip of 10 s arrived: positions before 10 s are not kept at all.
     EXPECT_GE(document.resumePoints.begin()->second.position, 10.0);
 }
 

@@ -125,6 +125,8 @@ Item {
         name: stage.controller.openingName
         reduceTransparency: stage.reduceTransparency
         increaseContrast: stage.increaseContrast
+        blur: stage.blurAvailable
+        backdrop: picture
     }
 
     Item {
@@ -215,6 +217,8 @@ Item {
         visible: opacity > 0
         reduceTransparency: stage.reduceTransparency
         increaseContrast: stage.increaseContrast
+        blur: stage.blurAvailable
+        backdrop: picture
         // The last toast stays in place while it fades out.
         onCurrentChanged: {
             const t = stage.controller.toast;
