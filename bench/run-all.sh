@@ -5,11 +5,12 @@
 #   decode   orvanto-decode-bench on each benchmark clip: the project's decoders against ffmpeg
 #   micro    every Google Benchmark program (BUILD/bin/orvanto-*-bench but the decode bench)
 #   cpu      bench/playback/cpu-memory.sh on all cores, then on two (taskset -c 0,1)
+#   peers    bench/playback/peers.sh (against mpv and ffmpeg's plain decode), all cores and two
 #   latency  bench/playback/latency.sh: time to first picture, seek latency
-#   sync     bench/playback/sync.sh: A/V offset over 10 minutes at 1× and 2 at 0.5×, 2×, 4×
+#   sync     bench/playback/sync.sh: A/V offset over 10 minutes at 1× and 2 at 0.25×–4×
 #
 # BENCH_ONLY=LIST (comma-separated part names) runs only those parts; BENCH_QUICK=1 shortens
-# the A/V runs (1 minute instead of 10). The whole set takes about 40 minutes, most of it
+# the A/V runs (1 minute instead of 10). The whole set takes about 90 minutes, most of it
 # real-time playback. Exit status 1 when a verdict failed or a benchmark could not run.
 set -uo pipefail
 BUILD=$(cd "${1:?usage: run-all.sh BUILD}" && pwd) || exit 2
@@ -89,6 +90,15 @@ cpu_part() {
     fi
 }
 
+peers_part() {
+    section "playback: against mpv and ffmpeg, all cores"
+    run peers bash "$HERE/playback/peers.sh" "$BUILD"
+    if command -v taskset >/dev/null && (($(nproc) > 2)); then
+        section "playback: against mpv and ffmpeg, 2 cores"
+        run peers-2-cores taskset -c 0,1 bash "$HERE/playback/peers.sh" "$BUILD"
+    fi
+}
+
 latency_part() {
     section "playback: first picture and seek latency"
     run latency bash "$HERE/playback/latency.sh" "$BUILD"
@@ -99,7 +109,7 @@ sync_part() {
     SYNC_QUICK=${BENCH_QUICK:-0} run sync bash "$HERE/playback/sync.sh" "$BUILD"
 }
 
-for part in decode micro cpu latency sync; do
+for part in decode micro cpu peers latency sync; do
     if wanted $part; then
         ${part}_part
     fi

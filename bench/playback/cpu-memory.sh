@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # cpu-memory.sh BUILD — CPU time, peak memory and late-dropped frames of real-time playback at
-# 1×, against FFmpeg doing the same work in real time (decode at native pace, convert the
-# pictures to the player's pixel format and the sound to float stereo):
+# 1×, against FFmpeg doing the same work in real time (decode at native pace, the sound
+# converted to float stereo; planar 4:2:0 pictures go to the display as decoded, so neither
+# side converts them):
 #
-#   ffmpeg -threads N -re -i F -pix_fmt nv12|p010le -af aformat=sample_fmts=flt:channel_layouts=stereo -f null -
+#   ffmpeg -threads N -re -i F -af aformat=sample_fmts=flt:channel_layouts=stereo -f null -
 #
 # with N the player's decoder thread count. Both run under orvanto-measure, taking turns
 # CPU_RUNS times (default 3); the verdict is the median of the turns' CPU ratios.
@@ -33,9 +34,9 @@ player_run() {
     fi
 }
 
-ffmpeg_run() { # NAME FILE PIXFMT
+ffmpeg_run() { # NAME FILE
     if ! "$MEASURE" ffmpeg -hide_banner -nostdin -loglevel error -threads "$THREADS" -re \
-        -i "$2" -pix_fmt "$3" -af aformat=sample_fmts=flt:channel_layouts=stereo \
+        -i "$2" -af aformat=sample_fmts=flt:channel_layouts=stereo \
         -f null - 2>"$SCRATCH/$1-ffmpeg.err"; then
         echo "FAIL  $1 $TAG: ffmpeg baseline failed: $(tail -n 3 "$SCRATCH/$1-ffmpeg.err")"
         return 1
@@ -45,13 +46,13 @@ ffmpeg_run() { # NAME FILE PIXFMT
 # The CPU time of one run on a shared virtual machine varies by up to ±10 % from run to run,
 # and the machine's pace drifts over minutes, so the two programs take turns RUNS times and
 # the verdict is the median of the turns' ratios (each ratio from runs made back to back).
-compare() { # NAME FILE PIXFMT MEMORY_ALLOWANCE_MB
-    local name=$1 file=$2 pixfmt=$3 allowance=$4
+compare() { # NAME FILE MEMORY_ALLOWANCE_MB
+    local name=$1 file=$2 allowance=$3
     echo "== $name: ffmpeg baseline and orvanto-play in turn, $RUNS times, 1×, $THREADS decoder threads $TAG"
     local -a ff_cpus=() ff_rsss=() cpus=() rsss=() lates=() ratios=()
     local i
     for ((i = 1; i <= RUNS; i++)); do
-        ffmpeg_run "$name" "$file" "$pixfmt" || return
+        ffmpeg_run "$name" "$file" || return
         player_run "$name" 1 "$file" || return
         ff_cpus+=("$(measure_field cpu_s "$SCRATCH/$name-ffmpeg.err")")
         ff_rsss+=("$(measure_field peak_rss_mb "$SCRATCH/$name-ffmpeg.err")")
@@ -81,12 +82,12 @@ compare() { # NAME FILE PIXFMT MEMORY_ALLOWANCE_MB
 }
 
 if f=$(bench_fixture h264-1080p30-60s.mp4); then
-    compare h264-1080p30 "$f" nv12 100
+    compare h264-1080p30 "$f" 100
 else
     echo "$f"
 fi
 if f=$(bench_fixture hevc10-2160p30-20s.mkv); then
-    compare hevc10-2160p30 "$f" p010le 350
+    compare hevc10-2160p30 "$f" 350
     echo "== hevc10-2160p30: orvanto-play at 2× $TAG"
     if player_run hevc10-2160p30-2x 2 "$f"; then
         info "late-dropped frames hevc10-2160p30 2× $TAG" \

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # sync.sh BUILD — A/V offset on the 10-minute flash-and-beep clip: 10 minutes at 1×, then
-# 2 minutes of media at 0.5×, 2× and 4×, sound on SDL's disk driver at real-time pace (the
+# 2 minutes of media at 0.25×, 0.5×, 2× and 4×, sound on SDL's disk driver at real-time pace (the
 # tool reads the beeps back from the driver's file). Limits: |mean| ≤ 5 ms and max |offset|
-# ≤ 15 ms. Takes about 16 minutes of real time; SYNC_QUICK=1 plays 1 minute and 20 s instead.
+# ≤ 15 ms. Takes about 24 minutes of real time; SYNC_QUICK=1 plays 1 minute and 20 s instead.
+# SYNC_RATES="R…" plays only those rates (the 1× run is the long one).
 set -uo pipefail
 BUILD=${1:?usage: sync.sh BUILD}
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -10,9 +11,16 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 f=$(bench_fixture flash-beep-10min.mkv) || { echo "$f"; exit 0; }
 TAG="[$CORES cores]"
 if [[ ${SYNC_QUICK:-0} == 1 ]]; then
-    runs=("1 60" "0.5 20" "2 20" "4 20")
+    runs=("1 60" "0.25 20" "0.5 20" "2 20" "4 20")
 else
-    runs=("1 600" "0.5 120" "2 120" "4 120")
+    runs=("1 600" "0.25 120" "0.5 120" "2 120" "4 120")
+fi
+if [[ -n ${SYNC_RATES:-} ]]; then
+    chosen=()
+    for run in "${runs[@]}"; do
+        [[ " $SYNC_RATES " == *" ${run%% *} "* ]] && chosen+=("$run")
+    done
+    runs=("${chosen[@]}")
 fi
 
 for run in "${runs[@]}"; do

@@ -66,6 +66,56 @@ PixelBuffer::PixelBuffer(const PixelBufferDescription& description)
 
 PixelBuffer::~PixelBuffer() {
     PageMemory::release(memory_, memorySize_);
+    if (release_) {
+        release_();
+    }
+}
+
+PixelBufferRef PixelBuffer::wrap(const PixelBufferDescription& description,
+                                 const BorrowedPlanes& planes, std::function<void()> release) {
+    // Runs `release` if no buffer takes it over.
+    struct Guard {
+        std::function<void()>* release;
+        ~Guard() {
+            if (release && *release) {
+                (*release)();
+            }
+        }
+    } guard{&release};
+    if (!isValid(description)) {
+        return nullptr;
+    }
+    PixelBuffer probe(description);
+    for (int plane = 0; plane < probe.planeCount_; ++plane) {
+        const std::size_t rowBytes = static_cast<std::size_t>(probe.planeWidth(plane)) *
+                                     static_cast<std::size_t>(bytesPerSample(description.format)) *
+                                     (probe.isInterleavedChroma(plane) ? 2 : 1);
+        if (!planes.data[plane] || planes.bytesPerRow[plane] < rowBytes) {
+            return nullptr;
+        }
+    }
+    std::unique_ptr<PixelBuffer> buffer(new (std::nothrow) PixelBuffer(description));
+    if (!buffer) {
+        return nullptr;
+    }
+    for (int plane = 0; plane < buffer->planeCount_; ++plane) {
+        // Read-only for everyone; the pointer is non-const only to share the accessors.
+        buffer->planes_[plane] = const_cast<std::uint8_t*>(planes.data[plane]);
+        buffer->strides_[plane] = planes.bytesPerRow[plane];
+    }
+    buffer->pagesMapped_ = true;
+    buffer->release_ = std::move(release);
+    guard.release = nullptr;
+    try {
+        return PixelBufferRef(buffer.release());
+    } catch (const std::bad_alloc&) {
+        return nullptr; // shared_ptr deleted the buffer, which released the planes
+    }
+}
+
+bool PixelBuffer::isInterleavedChroma(int plane) const {
+    return plane > 0 &&
+           (description_.format == PixelFormat::nv12 || description_.format == PixelFormat::p010);
 }
 
 std::unique_ptr<PixelBuffer> PixelBuffer::make(const PixelBufferDescription& description) {

@@ -4,13 +4,17 @@
 //
 // Ownership and threads: buffers are handed out by a PixelBufferPool as
 // std::shared_ptr<PixelBuffer>; the last reference returns the buffer to its pool (or frees
-// it when the pool is gone). The producer (decoder, on the engine's queue) writes the planes
-// and the attachments before enqueueing the buffer; after that every holder only reads it,
-// from any thread. The renderer's queue lock orders the producer's writes before the
-// drawing thread's reads.
+// it when the pool is gone). A buffer may instead wrap planes someone else owns (a decoder's
+// picture) without copying them: wrap() takes a release callback that runs once, on whichever
+// thread drops the last reference. The producer (decoder, on the engine's queue) writes the
+// planes and the attachments before enqueueing the buffer; after that every holder only reads
+// it, from any thread (wrapped planes may still be read by their owner, e.g. as a reference
+// picture, so nobody writes them). The renderer's queue lock orders the producer's writes
+// before the drawing thread's reads.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -106,10 +110,20 @@ struct PixelBufferDescription {
 };
 
 class PixelBufferPool;
+class PixelBuffer;
+using PixelBufferRef = std::shared_ptr<PixelBuffer>;
+
+// Planes owned elsewhere, for PixelBuffer::wrap(): one pointer and row stride (bytes, > 0)
+// per plane of the format.
+struct BorrowedPlanes {
+    const std::uint8_t* data[3] = {};
+    std::size_t bytesPerRow[3] = {};
+};
 
 class PixelBuffer {
 public:
-    // Row strides are multiples of this, and every plane starts on such a boundary.
+    // Rows of pool buffers are multiples of this, and their planes start on such a boundary
+    // (wrapped planes keep their owner's layout).
     static constexpr std::size_t kAlignment = 64;
     static constexpr int kMaxPlanes = 3;
 
@@ -139,6 +153,15 @@ public:
     const ColorAttachments& attachments() const { return attachments_; }
     void setAttachments(const ColorAttachments& attachments) { attachments_ = attachments; }
 
+    // A buffer over `planes` without copying them. `release` runs exactly once, when the last
+    // reference goes (on that thread), also when this returns nullptr (invalid description,
+    // a missing plane or a stride shorter than the plane's row, out of memory). Rows and
+    // planes keep the owner's alignment, which may be less than kAlignment.
+    static PixelBufferRef wrap(const PixelBufferDescription& description,
+                               const BorrowedPlanes& planes, std::function<void()> release);
+    // True for a buffer made by wrap().
+    bool isBorrowed() const { return static_cast<bool>(release_); }
+
     // Bytes per row and plane size a description needs; used by the pool and by tests.
     static std::size_t strideFor(const PixelBufferDescription& description, int plane);
     static int planeCountFor(PixelFormat format);
@@ -153,6 +176,8 @@ private:
     // The pool maps a buffer's pages in one go the first time it hands the buffer out, so a
     // pool can be made ahead cheaply and the first picture is not written page fault by fault.
     void mapPagesOnce();
+    // Plane 1 of nv12/p010: Cb,Cr pairs.
+    bool isInterleavedChroma(int plane) const;
 
     PixelBufferDescription description_;
     ColorAttachments attachments_;
@@ -162,8 +187,7 @@ private:
     bool pagesMapped_ = false;
     std::uint8_t* planes_[kMaxPlanes] = {};
     std::size_t strides_[kMaxPlanes] = {};
+    std::function<void()> release_; // set for wrapped planes; runs in the destructor
 };
-
-using PixelBufferRef = std::shared_ptr<PixelBuffer>;
 
 } // namespace orvanto

@@ -24,6 +24,11 @@ RubberBand::RubberBandStretcher::Options stretcherOptions() {
 // Seconds per unit of (time ratio − 1) by which the R3 engine's real start delay falls short of
 // getStartDelay() when slowing down; see restart().
 constexpr double kSlowStartShortfall = 0.0056;
+// Seconds per unit of rate above 2 by which a sound's attack comes out of the R3 engine ahead
+// of its place when speeding up beyond 2×: the analysis window spreads the attack forward.
+// Measured on Rubber Band 3.1 at 48 kHz with 50 ms beeps (first sample above −20 dBFS):
+// −1.3 ms at 3×, −2.4 ms at 4×; at 2× and below the attack is within 1.2 ms.
+constexpr double kFastAttackLead = 0.0012;
 
 } // namespace
 
@@ -58,6 +63,10 @@ void TimeStretcher::restart(double timeRatio) {
         // 0.25×.
         const double shortfall = kSlowStartShortfall * (timeRatio - 1.0) * sampleRate_;
         pendingDiscard_ = std::max(0, pendingDiscard_ - static_cast<int>(std::lround(shortfall)));
+    } else if (timeRatio < 0.5) {
+        // Keeping that much more of the start delay puts attacks back on the clock.
+        const double lead = kFastAttackLead * (1.0 / timeRatio - 2.0) * sampleRate_;
+        pendingDiscard_ = std::max(0, pendingDiscard_ - static_cast<int>(std::lround(lead)));
     }
 #else
     int pad = 0;

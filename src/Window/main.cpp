@@ -1,12 +1,37 @@
-// The program: one controller, its key router and the player window.
+// The program: one controller with its key router, the window's services, the desktop
+// services and the player window. This file is the only place where they are made and
+// connected.
 
+#include "ApplicationShell.h"
+#include "FocusKeeper.h"
+#include "RendererProbe.h"
+#include "TimingTrace.h"
+#include "WindowPresenter.h"
+#include "desktop/DesktopSettings.h"
+#include "desktop/FileManager.h"
+#include "desktop/MprisService.h"
+#include "desktop/ScreenSaverInhibitor.h"
+#include "desktop/ScreenSaverPolicy.h"
+#include "desktop/SingleInstance.h"
+
+#include "Orvanto/Formatter.h"
+#include "Orvanto/KeyRouter.h"
+#include "Orvanto/PlatformServices.h"
 #include "Orvanto/PlayerController.h"
+#include "Orvanto/PreferencesObject.h"
+
+#include "PlaybackCore/Foundation/FFmpegSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(Orvanto_WindowPlugin)
 
@@ -19,13 +44,80 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanto"));
     QApplication::setOrganizationName(QStringLiteral("Orvanto"));
+    QApplication::setDesktopFileName(orvanto::MprisService::applicationId);
+    // Closing the window starts the quit sequence, which ends the event loop itself.
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    orvanto::PlayerController controller;
+    // Files of the command line: paths (relative ones against the working folder) and file://
+    // URLs. A second launch hands them to the running one and ends here.
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    arguments.removeIf([](const QString& a) { return a.startsWith(QLatin1Char('-')); });
+    const QList<QUrl> files = orvanto::SingleInstance::fileUrls(arguments, QDir::currentPath());
+    orvanto::SingleInstance instance;
+    if (instance.claim(files) == orvanto::SingleInstance::Role::handedOver) {
+        return 0;
+    }
+
+    auto announcer = std::make_shared<orvanto::AccessibleAnnouncer>();
+    orvanto::PlayerController::Options options;
+    options.services = orvanto::desktopServices();
+    options.services.announcer = announcer;
+    orvanto::PlayerController controller(std::move(options));
+    controller.keyRouter()->setFocusKeeper(
+        [](QObject* focusObject) { return orvanto::focusKeepsKeys(focusObject); });
+
+    orvanto::Preferences preferences;
+    orvanto::Formatter formatter;
+    orvanto::WindowPresenter presenter(&controller, &preferences);
+    orvanto::DesktopSettings desktop(orvanto::DesktopSettings::desktopSource());
+    orvanto::FileManager fileManager;
+    orvanto::ApplicationShell shell(&controller);
+    orvanto::ScreenSaverInhibitor inhibitor;
+    orvanto::ScreenSaverPolicy screenSaverPolicy(controller, inhibitor);
+    orvanto::MprisService mpris(&controller);
+    mpris.setRaiseHandler([&presenter] { presenter.raise(); });
+    mpris.setQuitHandler([&shell] { shell.requestQuit(); });
+
     QQmlApplicationEngine engine;
-    engine.setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(&controller)}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvanto/Window/qml/PlayerWindow.qml")));
-    if (engine.rootObjects().isEmpty()) {
+    engine.setInitialProperties({
+        {QStringLiteral("controller"), QVariant::fromValue(&controller)},
+        {QStringLiteral("preferences"), QVariant::fromValue(&preferences)},
+        {QStringLiteral("formatter"), QVariant::fromValue(&formatter)},
+        {QStringLiteral("presenter"), QVariant::fromValue(&presenter)},
+        {QStringLiteral("desktop"), QVariant::fromValue(&desktop)},
+        {QStringLiteral("fileManager"), QVariant::fromValue(&fileManager)},
+        {QStringLiteral("shell"), QVariant::fromValue(&shell)},
+    });
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvanto/Window/PlayerWindow.qml")));
+    auto* window = engine.rootObjects().isEmpty()
+                       ? nullptr
+                       : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (window == nullptr) {
+        std::fputs("orvanto: the player window could not be loaded\n", stderr);
         return 1;
     }
+    presenter.setWindow(window);
+    announcer->setStatusElement(window->findChild<QObject*>(QStringLiteral("announcer")));
+    orvanto::RendererProbe::watch(
+        window, [window](bool hardware) { window->setProperty("blurAvailable", hardware); });
+    orvanto::TimingTrace::install(window, &controller);
+
+    // Files handed over by a later launch replace the playlist; the window comes forward.
+    QObject::connect(&instance, &orvanto::SingleInstance::activated, &presenter,
+                     [&presenter] { presenter.raise(); });
+    QObject::connect(&instance, &orvanto::SingleInstance::filesReceived, &controller,
+                     [&controller, &presenter](const QList<QUrl>& received) {
+                         presenter.raise();
+                         controller.open(received);
+                     });
+    window->show();
+
+    // After the window is up: the FFmpeg libraries, then the files of the command line.
+    QTimer::singleShot(0, &controller, [&controller, files] {
+        orvanto::FFmpegRuntime::configure();
+        if (!files.isEmpty()) {
+            controller.open(files);
+        }
+    });
     return QApplication::exec();
 }

@@ -88,8 +88,10 @@ protected:
 
     PlayerController& c() { return *rig->controller; }
     KeyRouter& router() { return *rig->controller->keyRouter(); }
+    // The 120 s file: the key table's jumps (a minute forward from the start at most) never
+    // reach its end, so playing and paused alternate only as the keys say.
     bool openClip() {
-        return rig->openAndWait({"clip.mp4"}) &&
+        return rig->openAndWait({"long.mp4"}) &&
                waitUntil([&] { return c().snapshot().phase.is(Kind::playing); });
     }
     QString toastText() { return c().toast() ? c().toast()->text : QString(); }

@@ -54,10 +54,6 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-int bytesPerSample(PixelFormat format) {
-    return format == PixelFormat::nv12 ? 1 : format == PixelFormat::p010 ? 2 : 4;
-}
-
 } // namespace
 
 std::filesystem::path mediaFolder() {
@@ -186,9 +182,11 @@ template class DecoderFixture<AudioDecoder>;
 
 std::vector<std::uint8_t> packedPlanes(const PixelBuffer& buffer) {
     std::vector<std::uint8_t> bytes;
-    const int sampleBytes = bytesPerSample(buffer.format());
+    const int sampleBytes = PixelBuffer::bytesPerSample(buffer.format());
+    const bool interleaved =
+        buffer.format() == PixelFormat::nv12 || buffer.format() == PixelFormat::p010;
     for (int plane = 0; plane < buffer.planeCount(); ++plane) {
-        const int samplesPerRow = plane == 0 ? buffer.planeWidth(0) : buffer.planeWidth(plane) * 2;
+        const int samplesPerRow = buffer.planeWidth(plane) * (plane > 0 && interleaved ? 2 : 1);
         const std::size_t rowBytes = static_cast<std::size_t>(samplesPerRow * sampleBytes);
         for (int row = 0; row < buffer.planeHeight(plane); ++row) {
             const std::uint8_t* start = buffer.planeData(plane) + row * buffer.bytesPerRow(plane);
@@ -204,10 +202,11 @@ std::size_t largestSampleDifference(PixelFormat format, const std::vector<std::u
         return SIZE_MAX;
     }
     std::size_t largest = 0;
-    if (format == PixelFormat::p010) {
+    if (format == PixelFormat::p010 || format == PixelFormat::yuv420p10) {
+        const int shift = format == PixelFormat::p010 ? 6 : 0;
         for (std::size_t i = 0; i + 1 < a.size(); i += 2) {
-            const int va = (a[i] | (a[i + 1] << 8)) >> 6;
-            const int vb = (b[i] | (b[i + 1] << 8)) >> 6;
+            const int va = (a[i] | (a[i + 1] << 8)) >> shift;
+            const int vb = (b[i] | (b[i + 1] << 8)) >> shift;
             largest = std::max<std::size_t>(largest, static_cast<std::size_t>(std::abs(va - vb)));
         }
         return largest;

@@ -75,12 +75,12 @@ using VideoFixture = DecoderFixture<VideoDecoder>;
 using AudioFixture = DecoderFixture<AudioDecoder>;
 
 // The picture of a buffer as tightly packed planes (the layout the ffmpeg tool writes for
-// -f rawvideo): plane 0 rows, then plane 1 rows.
+// -f rawvideo): the rows of plane 0, then of plane 1 (and 2).
 std::vector<std::uint8_t> packedPlanes(const PixelBuffer& buffer);
 
 // The largest difference between corresponding samples of two packed pictures of the same
-// layout (8-bit samples for NV12/BGRA, 16-bit little-endian for P010, compared in 10-bit
-// units); SIZE_MAX when their sizes differ.
+// layout (8-bit samples for NV12/YUV420P/BGRA, 16-bit little-endian for P010 and YUV420P10,
+// compared in 10-bit units); SIZE_MAX when their sizes differ.
 std::size_t largestSampleDifference(PixelFormat format, const std::vector<std::uint8_t>& a,
                                     const std::vector<std::uint8_t>& b);
 

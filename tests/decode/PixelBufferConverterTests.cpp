@@ -1,7 +1,6 @@
-// The converter on hand-made frames: skipped frames, range kept, plane copies of display
-// layouts, and scaler/pool rebuilds only on a key change.
+// The converter on hand-made frames: skipped frames, range kept, planar 4:2:0 shared by
+// reference, plane copies of display layouts, and scaler/pool rebuilds only on a key change.
 
-#include "PlaybackCore/Decode/P010Rows.h"
 #include "PlaybackCore/Decode/PixelBufferConverter.h"
 #include "PlaybackCore/Foundation/FFmpegPtr.h"
 #include "PlaybackCore/Foundation/FFmpegSupport.h"
@@ -90,10 +89,16 @@ TEST(PixelBufferConverter, ChoosesTheDisplayLayoutBySourceKind) {
         AVPixelFormat source, target;
     };
     const Case cases[] = {
-        {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NV12},       {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_NV12},
-        {AV_PIX_FMT_GRAY8, AV_PIX_FMT_NV12},         {AV_PIX_FMT_YUV420P10LE, AV_PIX_FMT_P010LE},
-        {AV_PIX_FMT_YUV444P12LE, AV_PIX_FMT_P010LE}, {AV_PIX_FMT_RGB24, AV_PIX_FMT_BGRA},
-        {AV_PIX_FMT_GBRP10LE, AV_PIX_FMT_BGRA},      {AV_PIX_FMT_VAAPI, AV_PIX_FMT_NONE},
+        {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV420P},
+        {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P},
+        {AV_PIX_FMT_YUV420P10LE, AV_PIX_FMT_YUV420P10LE},
+        {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_NV12},
+        {AV_PIX_FMT_GRAY8, AV_PIX_FMT_NV12},
+        {AV_PIX_FMT_YUV420P12LE, AV_PIX_FMT_P010LE},
+        {AV_PIX_FMT_YUV444P12LE, AV_PIX_FMT_P010LE},
+        {AV_PIX_FMT_RGB24, AV_PIX_FMT_BGRA},
+        {AV_PIX_FMT_GBRP10LE, AV_PIX_FMT_BGRA},
+        {AV_PIX_FMT_VAAPI, AV_PIX_FMT_NONE},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PixelBufferConverter::targetFormat(c.source), c.target)
@@ -130,35 +135,69 @@ TEST(PixelBufferConverter, KeepsTheSourceRangeAndSamples) {
             ASSERT_NE(buffer, nullptr);
             EXPECT_EQ(buffer->range(), c.expected);
             const bool wide = c.format == AV_PIX_FMT_YUV420P10LE;
-            EXPECT_EQ(buffer->format(), wide ? PixelFormat::p010 : PixelFormat::nv12);
-            for (int row = 0; row < height; ++row) {
-                for (int x = 0; x < width; ++x) {
-                    const std::uint8_t* source = frame->data[0] + row * frame->linesize[0];
+            EXPECT_EQ(buffer->format(), wide ? PixelFormat::yuv420p10 : PixelFormat::yuv420p);
+            for (int plane = 0; plane < 3; ++plane) {
+                for (int row = 0; row < buffer->planeHeight(plane); ++row) {
+                    const std::uint8_t* source = frame->data[plane] + row * frame->linesize[plane];
                     const std::uint8_t* target =
-                        buffer->planeData(0) + row * buffer->bytesPerRow(0);
-                    if (wide) {
-                        ASSERT_EQ(sample16(target, x), sample16(source, x) << 6) << row << "," << x;
-                    } else {
-                        ASSERT_EQ(target[x], source[x]) << row << "," << x;
-                    }
-                }
-            }
-            for (int row = 0; row < (height + 1) / 2; ++row) {
-                for (int x = 0; x < (width + 1) / 2; ++x) {
-                    const std::uint8_t* cb = frame->data[1] + row * frame->linesize[1];
-                    const std::uint8_t* cr = frame->data[2] + row * frame->linesize[2];
-                    const std::uint8_t* target =
-                        buffer->planeData(1) + row * buffer->bytesPerRow(1);
-                    if (wide) {
-                        ASSERT_EQ(sample16(target, 2 * x), sample16(cb, x) << 6);
-                        ASSERT_EQ(sample16(target, 2 * x + 1), sample16(cr, x) << 6);
-                    } else {
-                        ASSERT_EQ(target[2 * x], cb[x]);
-                        ASSERT_EQ(target[2 * x + 1], cr[x]);
+                        buffer->planeData(plane) + row * buffer->bytesPerRow(plane);
+                    for (int x = 0; x < buffer->planeWidth(plane); ++x) {
+                        if (wide) {
+                            ASSERT_EQ(sample16(target, x), sample16(source, x)) << row << "," << x;
+                        } else {
+                            ASSERT_EQ(target[x], source[x]) << row << "," << x;
+                        }
                     }
                 }
             }
         }
+    }
+}
+
+// Planar 4:2:0 with counted planes is not copied: the buffer shows the frame's own planes and
+// holds a reference to them until its last holder lets go; no pool is made. A frame whose
+// planes are not reference-counted is copied into a pool buffer of the same layout instead.
+TEST(PixelBufferConverter, SharesCountedPlanarPlanesAndCopiesOthers) {
+    for (AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV420P10LE}) {
+        SCOPED_TRACE(av_get_pix_fmt_name(format));
+        PixelBufferConverter converter;
+        AVFramePtr frame = patternFrame(format, 33, 17);
+        PixelBufferRef shared = converter.convert(frame.get());
+        ASSERT_NE(shared, nullptr);
+        EXPECT_TRUE(shared->isBorrowed());
+        EXPECT_EQ(converter.pool(), nullptr);
+        for (int plane = 0; plane < 3; ++plane) {
+            EXPECT_EQ(shared->planeData(plane), frame->data[plane]);
+            EXPECT_EQ(shared->bytesPerRow(plane), static_cast<std::size_t>(frame->linesize[plane]));
+        }
+        EXPECT_EQ(av_buffer_get_ref_count(frame->buf[0]), 2);
+        PixelBufferRef second = shared;
+        shared.reset();
+        EXPECT_EQ(av_buffer_get_ref_count(frame->buf[0]), 2);
+        second.reset();
+        EXPECT_EQ(av_buffer_get_ref_count(frame->buf[0]), 1);
+
+        // The same picture over planes nobody counts (as a caller-owned frame would be).
+        AVFramePtr borrowed = makeFrame();
+        ASSERT_GE(av_frame_ref(borrowed.get(), frame.get()), 0);
+        for (AVBufferRef*& buffer : borrowed->buf) {
+            av_buffer_unref(&buffer);
+        }
+        PixelBufferRef copy = converter.convert(borrowed.get());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_FALSE(copy->isBorrowed());
+        EXPECT_NE(converter.pool(), nullptr);
+        EXPECT_NE(copy->planeData(0), frame->data[0]);
+        const int sampleBytes = format == AV_PIX_FMT_YUV420P ? 1 : 2;
+        for (int plane = 0; plane < 3; ++plane) {
+            for (int row = 0; row < copy->planeHeight(plane); ++row) {
+                ASSERT_EQ(0, std::memcmp(copy->planeData(plane) + row * copy->bytesPerRow(plane),
+                                         frame->data[plane] + row * frame->linesize[plane],
+                                         copy->planeWidth(plane) * sampleBytes))
+                    << "plane " << plane << " row " << row;
+            }
+        }
+        EXPECT_EQ(av_buffer_get_ref_count(frame->buf[0]), 1);
     }
 }
 
@@ -190,10 +229,10 @@ TEST(PixelBufferConverter, CopiesDisplayLayoutsPlaneByPlane) {
 
 TEST(PixelBufferConverter, RebuildsScalerAndPoolOnlyWhenTheKeyChanges) {
     PixelBufferConverter converter;
-    AVFramePtr a = patternFrame(AV_PIX_FMT_YUV420P, 64, 48);
-    AVFramePtr aFull = patternFrame(AV_PIX_FMT_YUV420P, 64, 48, AVCOL_RANGE_JPEG);
-    AVFramePtr b = patternFrame(AV_PIX_FMT_YUV420P, 32, 48);
-    AVFramePtr c = patternFrame(AV_PIX_FMT_YUV422P, 32, 48);
+    AVFramePtr a = patternFrame(AV_PIX_FMT_YUV422P, 64, 48);
+    AVFramePtr aFull = patternFrame(AV_PIX_FMT_YUV422P, 64, 48, AVCOL_RANGE_JPEG);
+    AVFramePtr b = patternFrame(AV_PIX_FMT_YUV422P, 32, 48);
+    AVFramePtr c = patternFrame(AV_PIX_FMT_YUV444P, 32, 48);
 
     ASSERT_NE(converter.convert(a.get()), nullptr);
     const std::shared_ptr<PixelBufferPool> firstPool = converter.pool();
@@ -219,61 +258,8 @@ TEST(PixelBufferConverter, RebuildsScalerAndPoolOnlyWhenTheKeyChanges) {
     }
     ASSERT_TRUE(converter.key());
     EXPECT_EQ(converter.key()->width, 64);
-    EXPECT_EQ(converter.key()->source, AV_PIX_FMT_YUV420P);
+    EXPECT_EQ(converter.key()->source, AV_PIX_FMT_YUV422P);
     EXPECT_FALSE(converter.key()->fullRange);
-}
-
-// Every row kernel this processor runs (AVX2, SSE2, scalar) against the definition, over
-// lengths around each vector width (so every tail length occurs), misaligned pointers, and
-// words with bits above the tenth set (they are dropped, not carried into P010's low bits).
-// Guard words around each target row catch writes past either end.
-TEST(P010Rows, EveryKernelShiftsAndInterleavesExactlyWithinTheRow) {
-    constexpr int kMaxLength = 100;
-    constexpr int kGuard = 40;
-    constexpr std::uint16_t kGuardWord = 0xA5A5;
-    std::vector<std::uint16_t> cb(kMaxLength + 8), cr(kMaxLength + 8), luma(kMaxLength + 8);
-    for (std::size_t i = 0; i < cb.size(); ++i) {
-        // 16-bit patterns: low 10 bits cover 0…1023, high 6 bits vary independently.
-        luma[i] = static_cast<std::uint16_t>(i * 40503u + 977u);
-        cb[i] = static_cast<std::uint16_t>(i * 25013u + 1u);
-        cr[i] = static_cast<std::uint16_t>(0xFFFFu - i * 7919u);
-    }
-    ASSERT_GE(p010::supportedRowKernelCount(), 1);
-    EXPECT_STREQ(p010::supportedRowKernel(p010::supportedRowKernelCount() - 1).name, "scalar");
-    EXPECT_STREQ(p010::rowKernels().name, p010::supportedRowKernel(0).name);
-
-    for (int k = 0; k < p010::supportedRowKernelCount(); ++k) {
-        const p010::RowKernels& kernels = p010::supportedRowKernel(k);
-        SCOPED_TRACE(kernels.name);
-        for (int length = 0; length <= kMaxLength; ++length) {
-            for (int offset = 0; offset < 4; ++offset) {
-                SCOPED_TRACE("length " + std::to_string(length) + " offset " +
-                             std::to_string(offset));
-                std::vector<std::uint16_t> target(2 * kMaxLength + 2 * kGuard + 8, kGuardWord);
-                std::uint16_t* row = target.data() + kGuard + offset;
-                kernels.shift(luma.data() + offset, row, length);
-                for (int i = -kGuard - offset; i < 0; ++i) {
-                    ASSERT_EQ(row[i], kGuardWord) << "before the row at " << i;
-                }
-                for (int i = 0; i < length; ++i) {
-                    ASSERT_EQ(row[i], static_cast<std::uint16_t>(luma[offset + i] << 6)) << i;
-                }
-                ASSERT_EQ(row[length], kGuardWord) << "past the row";
-
-                std::fill(target.begin(), target.end(), kGuardWord);
-                kernels.interleave(cb.data() + offset, cr.data() + (3 - offset), row, length);
-                for (int i = -kGuard - offset; i < 0; ++i) {
-                    ASSERT_EQ(row[i], kGuardWord) << "before the row at " << i;
-                }
-                for (int i = 0; i < length; ++i) {
-                    ASSERT_EQ(row[2 * i], static_cast<std::uint16_t>(cb[offset + i] << 6)) << i;
-                    ASSERT_EQ(row[2 * i + 1], static_cast<std::uint16_t>(cr[3 - offset + i] << 6))
-                        << i;
-                }
-                ASSERT_EQ(row[2 * length], kGuardWord) << "past the row";
-            }
-        }
-    }
 }
 
 } // namespace

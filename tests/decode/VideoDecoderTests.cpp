@@ -104,16 +104,17 @@ TEST_P(DecodedPixels, MatchTheFFmpegToolsConversion) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, DecodedPixels,
     testing::Values(
-        PixelCase{"bt709.mp4", PixelFormat::nv12, ColorRange::video, "-pix_fmt nv12", 0},
-        PixelCase{"odd-size.mp4", PixelFormat::nv12, ColorRange::video, "-pix_fmt nv12", 0},
-        PixelCase{"vp9.webm", PixelFormat::nv12, ColorRange::video, "-pix_fmt nv12", 0},
-        PixelCase{"hevc-pq.mkv", PixelFormat::p010, ColorRange::video, "-pix_fmt p010le", 0},
+        // Planar 4:2:0 is handed on as the decoder made it.
+        PixelCase{"bt709.mp4", PixelFormat::yuv420p, ColorRange::video, "-pix_fmt yuv420p", 0},
+        PixelCase{"odd-size.mp4", PixelFormat::yuv420p, ColorRange::video, "-pix_fmt yuv420p", 0},
+        PixelCase{"vp9.webm", PixelFormat::yuv420p, ColorRange::video, "-pix_fmt yuv420p", 0},
+        PixelCase{"hevc-pq.mkv", PixelFormat::yuv420p10, ColorRange::video, "-pix_fmt yuv420p10le",
+                  0},
         PixelCase{"rgb.mkv", PixelFormat::bgra, ColorRange::full, "-pix_fmt bgra", 0},
-        // Full-range sources stay full range: the reference keeps the range too.
-        PixelCase{"full-range.mp4", PixelFormat::nv12, ColorRange::full,
-                  "-vf scale=in_range=full:out_range=full -pix_fmt nv12", 0},
-        PixelCase{"mjpeg.avi", PixelFormat::nv12, ColorRange::full,
-                  "-vf scale=in_range=full:out_range=full -pix_fmt nv12", 0},
+        // Full-range sources stay full range.
+        PixelCase{"full-range.mp4", PixelFormat::yuv420p, ColorRange::full,
+                  "-vf scale=in_range=full:out_range=full -pix_fmt yuv420p", 0},
+        PixelCase{"mjpeg.avi", PixelFormat::yuv420p, ColorRange::full, "-pix_fmt yuvj420p", 0},
         // A source already in a display layout is copied (322 pixels wide: the rows of
         // source and buffer have different strides).
         PixelCase{"nv12.nut", PixelFormat::nv12, ColorRange::video, "-pix_fmt nv12", 0}),
@@ -147,9 +148,9 @@ TEST(DecodedPixelsMemory, ComeFromTheDecodersOwnPoolAcrossASizeChange) {
     // Three planes per yuv420p picture.
     EXPECT_GE(fixture.decoder().framePool().allocations(), 3u * run.outputs.size());
 
-    std::vector<std::uint8_t> reference = ffmpegOutput(large, "-pix_fmt nv12", "rawvideo");
+    std::vector<std::uint8_t> reference = ffmpegOutput(large, "-pix_fmt yuv420p", "rawvideo");
     const std::vector<std::uint8_t> smallReference =
-        ffmpegOutput(small, "-pix_fmt nv12", "rawvideo");
+        ffmpegOutput(small, "-pix_fmt yuv420p", "rawvideo");
     ASSERT_EQ(reference.size(), 6u * 320 * 240 * 3 / 2);
     ASSERT_EQ(smallReference.size(), 4u * 160 * 120 * 3 / 2);
     reference.insert(reference.end(), smallReference.begin(), smallReference.end());
@@ -159,7 +160,7 @@ TEST(DecodedPixelsMemory, ComeFromTheDecodersOwnPoolAcrossASizeChange) {
         ASSERT_LE(offset + picture.size(), reference.size());
         const std::vector<std::uint8_t> expected(reference.begin() + offset,
                                                  reference.begin() + offset + picture.size());
-        EXPECT_EQ(largestSampleDifference(PixelFormat::nv12, picture, expected), 0u)
+        EXPECT_EQ(largestSampleDifference(PixelFormat::yuv420p, picture, expected), 0u)
             << "frame " << i;
         offset += picture.size();
     }
@@ -185,22 +186,30 @@ TEST_P(DecodedColourTags, FollowTheStreamOrTheHeightFallback) {
     EXPECT_EQ(tags.transfer, expected.transfer);
     EXPECT_EQ(tags.matrix, expected.matrix);
     EXPECT_EQ(tags.pixelAspect, expected.pixelAspect);
+    // No light levels where the stream states none.
+    EXPECT_EQ(tags.masteringDisplay, expected.masteringDisplay);
+    EXPECT_EQ(tags.contentLightLevel, expected.contentLightLevel);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DecodedColourTags,
     testing::Values(
         TagCase{"bt709.mp4",
-                {ColorPrimaries::bt709, TransferFunction::bt709, YCbCrMatrix::bt709, {}}},
+                {ColorPrimaries::bt709, TransferFunction::bt709, YCbCrMatrix::bt709, {}, {}, {}}},
         // Untagged standard definition: BT.601; anamorphic pixels are tagged.
         TagCase{"sd-untagged.mkv",
-                {ColorPrimaries::smpteC, TransferFunction::bt709, YCbCrMatrix::bt601, {16, 15}}},
+                {ColorPrimaries::smpteC,
+                 TransferFunction::bt709,
+                 YCbCrMatrix::bt601,
+                 {16, 15},
+                 {},
+                 {}}},
         TagCase{"hd-untagged.mp4",
-                {ColorPrimaries::bt709, TransferFunction::bt709, YCbCrMatrix::bt709, {}}},
+                {ColorPrimaries::bt709, TransferFunction::bt709, YCbCrMatrix::bt709, {}, {}, {}}},
         TagCase{"hevc-pq.mkv",
-                {ColorPrimaries::bt2020, TransferFunction::pq, YCbCrMatrix::bt2020, {}}},
+                {ColorPrimaries::bt2020, TransferFunction::pq, YCbCrMatrix::bt2020, {}, {}, {}}},
         TagCase{"hevc-hlg.mkv",
-                {ColorPrimaries::bt2020, TransferFunction::hlg, YCbCrMatrix::bt2020, {}}}),
+                {ColorPrimaries::bt2020, TransferFunction::hlg, YCbCrMatrix::bt2020, {}, {}, {}}}),
     [](const testing::TestParamInfo<TagCase>& info) {
         std::string name = info.param.file;
         for (char& ch : name) {
@@ -288,6 +297,26 @@ TEST(VideoDecoderTimes, NominalFrameDurationFallsBackFromAverageToBaseRateToThir
     }
 }
 
+// Frame threads follow the work: about four per 1080p30, never more than the cores (or 6),
+// at least two where there are two cores.
+TEST(VideoDecoderThreads, FollowThePictureRateWithinTheCores) {
+    struct Case {
+        int width, height;
+        double fps;
+        int cores, expected;
+    };
+    const Case cases[] = {
+        {1920, 1080, 30, 8, 4}, {1920, 1080, 60, 8, 6}, {3840, 2160, 30, 8, 6},
+        {1280, 720, 30, 8, 2},  {320, 240, 25, 8, 2},   {1920, 1080, 30, 2, 2},
+        {3840, 2160, 30, 4, 4}, {320, 240, 25, 1, 1},   {0, 0, 30, 8, 6},
+        {1920, 1080, 0, 6, 6},  {1920, 1080, 24, 8, 4}, {7680, 4320, 60, 16, 6},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VideoDecoder::threadsForWork(c.width, c.height, c.fps, c.cores), c.expected)
+            << c.width << "x" << c.height << "@" << c.fps << " on " << c.cores;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Start-up picture of a frame-threaded decoder
 
@@ -301,14 +330,14 @@ void expectWholeStream(const std::vector<DecodedVideoFrame>& frames,
                        const std::filesystem::path& file) {
     ASSERT_EQ(frames.size(), 30u);
     expectEvenlySpaced(frames, 0.0, 0.04);
-    const std::vector<std::uint8_t> reference = ffmpegOutput(file, "-pix_fmt nv12", "rawvideo");
+    const std::vector<std::uint8_t> reference = ffmpegOutput(file, "-pix_fmt yuv420p", "rawvideo");
     const std::size_t frameBytes = 320 * 240 * 3 / 2;
     ASSERT_EQ(reference.size(), frames.size() * frameBytes);
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const std::vector<std::uint8_t> expected(reference.begin() + i * frameBytes,
                                                  reference.begin() + (i + 1) * frameBytes);
-        EXPECT_EQ(largestSampleDifference(PixelFormat::nv12, packedPlanes(*frames[i].pixelBuffer),
-                                          expected),
+        EXPECT_EQ(largestSampleDifference(PixelFormat::yuv420p,
+                                          packedPlanes(*frames[i].pixelBuffer), expected),
                   0u)
             << "frame " << i;
     }

@@ -91,7 +91,7 @@ void usePalette(bool dark) {
 // Waits until `settings` hold `expected`, then gives late answers a moment to spoil them.
 void expectValues(const DesktopSettings& settings, const Values& expected) {
     waitUntil([&] { return valuesOf(settings) == expected; }, 10000);
-    spin(100);
+    letLateAnswersArrive(100);
     EXPECT_EQ(describe(valuesOf(settings)), describe(expected));
 }
 
@@ -149,7 +149,7 @@ TEST(DesktopSettingsBus, FollowsChangesWithoutRestart) {
     FakeDesktop desktop({{{appearance, colorScheme}, 2u}}, false);
     DesktopSettings settings(DesktopSettings::desktopSource());
     ASSERT_TRUE(waitUntil([&] { return desktop.asked(); }, 10000));
-    spin(100);
+    letLateAnswersArrive(100);
     QSignalSpy darkChanges(&settings, &DesktopSettings::darkAppearanceChanged);
 
     auto portalChange = [&](const QString& group, const QString& key, const QVariant& value) {
@@ -184,12 +184,29 @@ TEST(DesktopSettingsBus, FollowsChangesWithoutRestart) {
     EXPECT_EQ(darkChanges.count(), 2);
 }
 
+TEST(DesktopSettingsBus, FollowsServicesThatStartAndStopLater) {
+    usePalette(false);
+    DesktopSettings settings(DesktopSettings::desktopSource());
+    letLateAnswersArrive();
+    EXPECT_EQ(describe(valuesOf(settings)), describe(Values{}));
+
+    // A portal and an accessibility bus with a screen reader start after the program.
+    auto desktop = std::make_unique<FakeDesktop>(
+        PortalValues{{{appearance, colorScheme}, 1u}, {{appearance, contrast}, 1u}}, true);
+    expectValues(settings,
+                 {.increaseContrast = true, .darkAppearance = true, .screenReaderRunning = true});
+
+    // They stop: the screen reader is gone with its bus; the last stated appearance stays.
+    desktop.reset();
+    expectValues(settings, {.increaseContrast = true, .darkAppearance = true});
+}
+
 // What the program sees where the desktop offers none of the services.
 void expectQuietDefaults() {
     MessageRecorder messages;
     usePalette(false);
     DesktopSettings settings(DesktopSettings::desktopSource());
-    spin(200);
+    letLateAnswersArrive();
     EXPECT_EQ(describe(valuesOf(settings)), describe(Values{}));
 
     // The appearance still follows the application palette.

@@ -1,5 +1,7 @@
 #include "desktop/DesktopTestSupport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -15,6 +17,14 @@ void record(QtMsgType, const QMessageLogContext&, const QString& message) {
 }
 
 } // namespace
+
+void letLateAnswersArrive(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
 
 MessageRecorder::MessageRecorder() {
     {

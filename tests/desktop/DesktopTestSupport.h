@@ -8,6 +8,11 @@
 
 namespace orvanto::test {
 
+// Runs the event loop for `ms` milliseconds, so that an answer that should not come has the
+// chance to arrive before a check that nothing more happened. Never used to wait for
+// something expected: that is waitUntil's work.
+void letLateAnswersArrive(int ms = 200);
+
 // Collects every Qt log message while it lives (one at a time).
 class MessageRecorder {
 public:

@@ -63,7 +63,7 @@ TEST(FileManagerBus, ShowsTheFileOrFallsBackToItsFolder) {
         } else {
             ASSERT_TRUE(
                 waitUntil([&] { return !reveal.service->calls("ShowItems").isEmpty(); }, 10000));
-            spin(100);
+            letLateAnswersArrive(100);
             EXPECT_TRUE(reveal.opened.isEmpty());
         }
         if (reveal.service) {

@@ -55,7 +55,7 @@ TEST(ScreenSaverBus, HeldWhileAVideoPlaysAndReleasedOtherwise) {
     ASSERT_TRUE(rig.openAndWait({"clip.mp4"}));
     ASSERT_TRUE(waitUntil([&] { return isPlaying(controller); }));
     ASSERT_TRUE(counts(1, 0));
-    spin(300);
+    letLateAnswersArrive(300);
     EXPECT_EQ(count(*service, "Inhibit"), 1);
     const auto inhibit = service->calls("Inhibit").constFirst();
     EXPECT_EQ(inhibit.arguments(),
@@ -72,7 +72,7 @@ TEST(ScreenSaverBus, HeldWhileAVideoPlaysAndReleasedOtherwise) {
     ASSERT_TRUE(rig.openAndWait({"tone.m4a"}));
     ASSERT_TRUE(counts(2, 2));
     ASSERT_TRUE(waitUntil([&] { return isPlaying(controller); }));
-    spin(300);
+    letLateAnswersArrive(300);
     EXPECT_EQ(count(*service, "Inhibit"), 2);
 
     // The end of the file releases it.
@@ -111,7 +111,7 @@ TEST(ScreenSaverBus, FallsBackToThePortalAndClosesItsRequest) {
     const auto inhibit = portal.calls("Inhibit").constFirst();
     EXPECT_EQ(inhibit.interface(), QStringLiteral("org.freedesktop.portal.Inhibit"));
     EXPECT_EQ(inhibit.arguments().value(1).toUInt(), 8u);
-    spin(100);
+    ASSERT_TRUE(waitUntil([&] { return inhibitor.isHeld(); }, 10000));
     inhibitor.setInhibited(false);
     ASSERT_TRUE(waitUntil([&] { return count(portal, "Close") == 1; }, 10000));
     const auto close = portal.calls("Close").constFirst();
@@ -135,10 +135,10 @@ void expectNothingHeld() {
     MessageRecorder messages;
     ScreenSaverInhibitor inhibitor;
     inhibitor.setInhibited(true);
-    spin(200);
+    letLateAnswersArrive();
     inhibitor.setInhibited(false);
     inhibitor.setInhibited(true);
-    spin(200);
+    letLateAnswersArrive();
     EXPECT_EQ(messages.messages(), QStringList());
 }
 

@@ -360,7 +360,8 @@ def case_raise_quit(player):
 
 def case_open_uri(player):
     # Not file URIs, or not this computer's files: ignored.
-    for uri in ["http://example.com/clip.mp4", "not a uri", "file://elsewhere/clip.mp4", ""]:
+    for uri in ["http://example.com/clip.mp4", "not a uri", "file://elsewhere/clip.mp4",
+                "file:clip.mp4", ""]:
         gdbus_call(PLAYER + ".OpenUri", uri)
     expect(get(PLAYER, "CanGoNext") == "true", "the playlist is untouched")
     expect(status() == "Paused", "still paused")

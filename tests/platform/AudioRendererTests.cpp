@@ -1,5 +1,5 @@
-#include "support/AllocationCounter.h"
 #include "platform/DiskAudio.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +254,65 @@ TEST(AudioRenderer, KeepsPitchAndStaysOnTheClockWhenStretching) {
         const auto from = onsetA + static_cast<std::int64_t>(0.05 * kRate);
         const auto frames = static_cast<std::int64_t>((heard - 0.1) * kRate);
         EXPECT_NEAR(test::frequency(out, from, frames, kRate), 440.0, 4.4);
+    }
+}
+
+// A train of short beeps (50 ms of 1 kHz at every whole second, as in the A/V benchmark
+// clip) played stretched: where each beep is first heard (its first sample above a fifth of
+// its level after silence) lies where the clock puts its first sample, on average within
+// 2 ms of device time at every rate from 0.25× to 4×. The stretcher's pre-echo and its
+// rate-dependent delay must not leave the sound early or late.
+TEST(AudioRenderer, StretchedBeepsStartOnTheClockAtEveryRate) {
+    const double rates[] = {0.25, 0.5, 0.75, 1.5, 2.0, 3.0, 4.0};
+    const auto beep = [](double t) {
+        const double inSecond = t - std::floor(t);
+        return t >= 1.0 && inSecond < 0.05
+                   ? static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 1000 * t))
+                   : 0.0f;
+    };
+    for (double rate : rates) {
+        SCOPED_TRACE(rate);
+        const int beeps = rate < 1 ? 4 : 8;
+        DiskAudio disk(0, [rate, switched = false](const AudioPlaybackReport& report,
+                                                   RenderSynchronizer& clock) mutable {
+            if (!switched && report.rate == 1.0 && report.mediaTime >= 0.1) {
+                switched = true;
+                clock.setRate(rate, report.mediaTime + static_cast<double>(report.frames) / kRate);
+            }
+        });
+        enqueueSignal(*disk.renderer, kRate, 0.0, 0.05, ramp);
+        enqueueSignal(*disk.renderer, kRate, 0.05, beeps + 0.5, beep);
+        disk.synchronizer->setRate(1.0, 0.0);
+        ASSERT_TRUE(disk.runUntil(beeps + 0.3));
+        const std::vector<float> out = disk.finish();
+        const auto reports = disk.reports();
+        const std::int64_t marker = firstAbove(out, 0.01);
+        ASSERT_GE(marker, 0);
+        const std::int64_t offset = marker - reports.front().devicePosition;
+        // Media time → device frame, from the callback that played it.
+        auto expectedFrame = [&](double mediaTime) -> double {
+            const AudioPlaybackReport* from = nullptr;
+            for (const auto& report : reports) {
+                if (report.rate == rate && report.mediaTime <= mediaTime) {
+                    from = &report;
+                }
+            }
+            return from ? static_cast<double>(offset + from->devicePosition) +
+                              (mediaTime - from->mediaTime) * kRate / rate
+                        : -1;
+        };
+        double sum = 0;
+        int count = 0;
+        for (int second = 1; second <= beeps; ++second) {
+            const double expected = expectedFrame(second);
+            ASSERT_GE(expected, 0);
+            const auto from = static_cast<std::int64_t>(expected - 0.04 * kRate);
+            const std::int64_t onset = firstAbove(out, 0.1, from);
+            ASSERT_GE(onset, 0);
+            sum += (static_cast<double>(onset) - expected) * 1000.0 / kRate;
+            ++count;
+        }
+        EXPECT_NEAR(sum / count, 0.0, 2.0) << "mean onset, ms of device time";
     }
 }
 

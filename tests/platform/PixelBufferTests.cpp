@@ -65,10 +65,66 @@ TEST(PixelBufferPool, BufferReturnsOnlyWhenLastReferenceGoes) {
 
 TEST(PixelBufferPool, RecycledBufferHasDefaultAttachments) {
     auto pool = PixelBufferPool::create(nv12(16, 16), 1);
-    ColorAttachments tagged{
-        ColorPrimaries::bt2020, TransferFunction::pq, YCbCrMatrix::bt2020, {4, 3}};
+    ColorAttachments tagged{ColorPrimaries::bt2020,
+                            TransferFunction::pq,
+                            YCbCrMatrix::bt2020,
+                            {4, 3},
+                            MasteringDisplay{.maxLuminance = 1000},
+                            ContentLightLevel{1000, 400}};
     pool->createPixelBuffer()->setAttachments(tagged);
     EXPECT_EQ(pool->createPixelBuffer()->attachments(), ColorAttachments{});
+}
+
+// A wrapped buffer shows the owner's planes as they are and runs the release callback
+// exactly once: when its last reference goes, or at once when no buffer could be made.
+TEST(PixelBuffer, WrappedPlanesAreReleasedOnceWithTheLastReference) {
+    std::vector<std::uint8_t> luma(40 * 8), cb(24 * 4), cr(24 * 4);
+    BorrowedPlanes planes;
+    planes.data[0] = luma.data();
+    planes.data[1] = cb.data();
+    planes.data[2] = cr.data();
+    planes.bytesPerRow[0] = 40;
+    planes.bytesPerRow[1] = 24;
+    planes.bytesPerRow[2] = 24;
+    int releases = 0;
+    const PixelBufferDescription planar{PixelFormat::yuv420p, 33, 7, true};
+    PixelBufferRef buffer = PixelBuffer::wrap(planar, planes, [&releases] { ++releases; });
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_TRUE(buffer->isBorrowed());
+    EXPECT_EQ(buffer->range(), ColorRange::full);
+    EXPECT_EQ(buffer->planeData(2), cr.data());
+    EXPECT_EQ(buffer->bytesPerRow(1), 24u);
+    EXPECT_EQ(buffer->planeWidth(1), 17);
+    EXPECT_EQ(buffer->planeHeight(1), 4);
+    PixelBufferRef copy = buffer;
+    buffer.reset();
+    EXPECT_EQ(releases, 0);
+    copy.reset();
+    EXPECT_EQ(releases, 1);
+
+    struct Case {
+        const char* what;
+        PixelBufferDescription description;
+        std::size_t cbStride;
+        bool dropCr;
+    };
+    const Case refused[] = {
+        {"zero size", {PixelFormat::yuv420p, 0, 7, false}, 24, false},
+        {"chroma row shorter than its samples", planar, 16, false},
+        {"missing plane", planar, 24, true},
+        {"16-bit rows too short", {PixelFormat::yuv420p10, 33, 7, false}, 24, false},
+    };
+    for (const Case& c : refused) {
+        BorrowedPlanes bad = planes;
+        bad.bytesPerRow[1] = c.cbStride;
+        if (c.dropCr) {
+            bad.data[2] = nullptr;
+        }
+        releases = 0;
+        EXPECT_EQ(PixelBuffer::wrap(c.description, bad, [&releases] { ++releases; }), nullptr)
+            << c.what;
+        EXPECT_EQ(releases, 1) << c.what;
+    }
 }
 
 TEST(PixelBufferPool, PoolAndBuffersMayDieInEitherOrder) {

@@ -128,6 +128,40 @@ void expectLetterboxBlack(const QImage& frame, QPoint at) {
         << "letterbox at " << at.x() << "," << at.y() << " is " << describe(frame.pixel(at));
 }
 
+// Bound from QML, the item follows the controller's render targets: each open brings a new
+// display layer, closing leaves none.
+TEST(VideoItem, FollowsTheControllersDisplayLayerFromQml) {
+    QmlWindow scene("import QtQuick\nimport Orvanto.Window\n"
+                    "Window { width: 320; height: 240; visible: true; property QtObject player\n"
+                    "  VideoItem { objectName: \"video\"; anchors.fill: parent;"
+                    " controller: player } }\n");
+    auto* item = scene.find<VideoItem>(QStringLiteral("video"));
+    ASSERT_TRUE(item && scene.exposed());
+    PlayerController::Options options;
+    options.installKeyRouter = false;
+    PlayerController controller(std::move(options));
+    scene.window()->setProperty("player", QVariant::fromValue<QObject*>(&controller));
+    ASSERT_EQ(item->controller(), &controller);
+    EXPECT_EQ(item->displayLayer(), nullptr);
+
+    std::shared_ptr<DisplayLayer> previous;
+    for (const char* file : {"one-frame.mp4", "orange-2x2.mkv"}) {
+        SCOPED_TRACE(file);
+        controller.open({QUrl::fromLocalFile(fixture(QStringLiteral("video/") + file))});
+        ASSERT_TRUE(waitUntil([&] {
+            return controller.runningJobs() == 0 && controller.hasMedia() && item->displayLayer() &&
+                   item->displayLayer() != previous;
+        }));
+        ASSERT_TRUE(controller.renderTargets());
+        EXPECT_EQ(item->displayLayer(), controller.renderTargets()->displayLayer);
+        previous = item->displayLayer();
+    }
+    controller.closeMedia();
+    EXPECT_TRUE(waitUntil([&] { return item->displayLayer() == nullptr; }));
+    controller.tearDown(false);
+    waitUntil([&] { return controller.runningJobs() == 0 && !controller.hasEngine(); });
+}
+
 // Each matrix and range, 8 and 10 bit, as the decoder hands them over (NV12 and P010), is
 // drawn within a few code values of ffmpeg's own conversion.
 TEST(VideoItem, ColourBarsMatchFfmpegThroughEachMatrixAndRange) {
@@ -381,21 +415,21 @@ TEST(VideoItem, DrawsOddSizesTinyPicturesAndSizeChanges) {
     }
 }
 
-// Frames come while pictures come due and stop when nothing changes: after the end of a
-// file the item asks for no more frames.
-TEST(VideoItem, DrawsWhilePicturesComeDueAndNothingWhenIdle) {
+// Frames come while pictures come due and stop when nothing changes: a paused picture asks
+// for no more frames.
+TEST(VideoItem, DrawsWhilePicturesComeDueAndNothingWhilePaused) {
     VideoScene scene(320, 240);
-    ASSERT_TRUE(scene.open(fixture(QStringLiteral("video/size-change.ts"))));
-    scene.grabPicture();
+    // Ten seconds of thirty pictures a second.
+    ASSERT_TRUE(scene.open(fixture(QStringLiteral("gop2s-10s.mp4"))));
     const int atStart = scene.item().framesDrawn();
-    // Ten pictures a second for three seconds.
     EXPECT_TRUE(waitUntil([&] { return scene.item().framesDrawn() >= atStart + 10; }));
+    scene.controller().togglePlayPause();
     ASSERT_TRUE(waitUntil(
-        [&] { return scene.controller().snapshot().phase.is(PlaybackPhase::Kind::ended); }));
+        [&] { return scene.controller().snapshot().phase.is(PlaybackPhase::Kind::paused); }));
     spin(300);
-    const int idle = scene.item().framesDrawn();
+    const int paused = scene.item().framesDrawn();
     spin(700);
-    EXPECT_EQ(scene.item().framesDrawn(), idle);
+    EXPECT_EQ(scene.item().framesDrawn(), paused);
 }
 
 } // namespace

@@ -54,8 +54,19 @@ protected:
         preferences = std::make_unique<Preferences>();
         presenter = std::make_unique<WindowPresenter>(controller.get(), preferences.get());
         window.setGeometry(100, 100, 300, 200);
-        window.show();
-        ASSERT_TRUE(waitUntil([&] { return window.isExposed(); }));
+        // On a loaded machine a first map is now and then never exposed by the window
+        // manager; mapping the window again recovers it.
+        bool exposed = false;
+        for (int attempt = 0; attempt < 3 && !exposed; ++attempt) {
+            window.show();
+            exposed = waitUntil([&] { return window.isExposed(); }, 10000);
+            if (!exposed) {
+                qWarning("the test window was not exposed; mapping it again");
+                window.hide();
+                QCoreApplication::processEvents();
+            }
+        }
+        ASSERT_TRUE(exposed) << "on " << qgetenv("DISPLAY").toStdString();
     }
     void TearDown() override {
         presenter.reset();

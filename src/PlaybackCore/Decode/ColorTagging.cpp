@@ -71,18 +71,76 @@ PixelAspectRatio pixelAspectRatio(AVRational frameSampleAspectRatio,
     return PixelAspectRatio{};
 }
 
+std::optional<MasteringDisplay> masteringDisplay(const AVMasteringDisplayMetadata& metadata) {
+    if (!metadata.has_primaries && !metadata.has_luminance) {
+        return std::nullopt;
+    }
+    MasteringDisplay display;
+    if (metadata.has_primaries) {
+        // FFmpeg's order is red, green, blue.
+        display.redX = av_q2d(metadata.display_primaries[0][0]);
+        display.redY = av_q2d(metadata.display_primaries[0][1]);
+        display.greenX = av_q2d(metadata.display_primaries[1][0]);
+        display.greenY = av_q2d(metadata.display_primaries[1][1]);
+        display.blueX = av_q2d(metadata.display_primaries[2][0]);
+        display.blueY = av_q2d(metadata.display_primaries[2][1]);
+        display.whiteX = av_q2d(metadata.white_point[0]);
+        display.whiteY = av_q2d(metadata.white_point[1]);
+    }
+    if (metadata.has_luminance) {
+        display.minLuminance = av_q2d(metadata.min_luminance);
+        display.maxLuminance = av_q2d(metadata.max_luminance);
+    }
+    return display;
+}
+
+std::optional<ContentLightLevel> contentLightLevel(const AVContentLightMetadata& metadata) {
+    if (metadata.MaxCLL == 0 && metadata.MaxFALL == 0) {
+        return std::nullopt;
+    }
+    return ContentLightLevel{static_cast<double>(metadata.MaxCLL),
+                             static_cast<double>(metadata.MaxFALL)};
+}
+
+HdrMetadata streamHdrMetadata(const AVStream* stream) {
+    HdrMetadata hdr;
+    if (!stream) {
+        return hdr;
+    }
+    std::size_t size = 0;
+    if (const std::uint8_t* data =
+            av_stream_get_side_data(stream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, &size);
+        data && size >= sizeof(AVMasteringDisplayMetadata)) {
+        hdr.masteringDisplay =
+            masteringDisplay(*reinterpret_cast<const AVMasteringDisplayMetadata*>(data));
+    }
+    if (const std::uint8_t* data =
+            av_stream_get_side_data(stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, &size);
+        data && size >= sizeof(AVContentLightMetadata)) {
+        hdr.contentLightLevel =
+            contentLightLevel(*reinterpret_cast<const AVContentLightMetadata*>(data));
+    }
+    return hdr;
+}
+
 ColorAttachments colorAttachments(const AVFrame* frame, AVRational streamSampleAspectRatio) {
     ColorAttachments tags;
     tags.primaries = colorPrimaries(frame->color_primaries, frame->height);
     tags.transfer = transferFunction(frame->color_trc);
     tags.matrix = ycbcrMatrix(frame->colorspace, frame->height);
     tags.pixelAspect = pixelAspectRatio(frame->sample_aspect_ratio, streamSampleAspectRatio);
+    if (const AVFrameSideData* side =
+            av_frame_get_side_data(frame, AV_FRAME_DATA_MASTERING_DISPLAY_METADATA);
+        side && side->size >= sizeof(AVMasteringDisplayMetadata)) {
+        tags.masteringDisplay =
+            masteringDisplay(*reinterpret_cast<const AVMasteringDisplayMetadata*>(side->data));
+    }
+    if (const AVFrameSideData* side =
+            av_frame_get_side_data(frame, AV_FRAME_DATA_CONTENT_LIGHT_LEVEL);
+        side && side->size >= sizeof(AVContentLightMetadata)) {
+        tags.contentLightLevel =
+            contentLightLevel(*reinterpret_cast<const AVContentLightMetadata*>(side->data));
+    }
     return tags;
 }
-
-void applyColorAttachments(PixelBuffer& buffer, const AVFrame* frame,
-                           AVRational streamSampleAspectRatio) {
-    buffer.setAttachments(colorAttachments(frame, streamSampleAspectRatio));
-}
-
 } // namespace orvanto

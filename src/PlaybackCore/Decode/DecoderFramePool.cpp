@@ -27,8 +27,13 @@ std::uint8_t* aligned(std::uint8_t* data) {
     return reinterpret_cast<std::uint8_t*>((address + mask) & ~mask);
 }
 
+// Plane memory allocated and not yet freed, every pool together.
+std::atomic<std::size_t> planeBytes{0};
+
 void releasePlane(void* opaque, std::uint8_t* data) {
-    PageMemory::release(data, reinterpret_cast<std::size_t>(opaque));
+    const auto size = reinterpret_cast<std::size_t>(opaque);
+    PageMemory::release(data, size);
+    planeBytes.fetch_sub(size, std::memory_order_relaxed);
 }
 
 // Plane memory with its pages mapped up front: the decoder writes every byte of it anyway.
@@ -37,10 +42,11 @@ AVBufferRef* allocatePlane(std::size_t size) {
     if (!memory) {
         return nullptr;
     }
+    planeBytes.fetch_add(size, std::memory_order_relaxed);
     AVBufferRef* buffer = av_buffer_create(static_cast<std::uint8_t*>(memory), size, &releasePlane,
                                            reinterpret_cast<void*>(size), 0);
     if (!buffer) {
-        PageMemory::release(memory, size);
+        releasePlane(reinterpret_cast<void*>(size), static_cast<std::uint8_t*>(memory));
     }
     return buffer;
 }
@@ -63,6 +69,10 @@ void DecoderFramePool::install(AVCodecContext* context) {
     context->opaque = this;
     context->get_buffer2 = &DecoderFramePool::getBuffer;
     compat::markCallbacksThreadSafe(context); // getBuffer locks; it runs on decoder threads
+}
+
+std::size_t DecoderFramePool::planeMemoryInUse() {
+    return planeBytes.load(std::memory_order_relaxed);
 }
 
 std::size_t DecoderFramePool::allocations() const {

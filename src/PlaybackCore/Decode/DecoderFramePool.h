@@ -12,12 +12,14 @@
 // picture content of this same process in place, which is harmless here.
 //
 // Installed on an opened codec context; buffers stay valid after the pool is destroyed
-// (each is freed when its last frame lets go of it). The pool must outlive the codec
+// (each is freed when its last frame lets go of it — also a frame held by a picture that
+// wraps the decoder's planes). The pool must outlive the codec
 // context it is installed on: the decoder's threads allocate through it until the context
 // is freed.
 //
 // Thread safety: allocate() may run on any decoder thread; a mutex guards the pools.
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 
@@ -42,6 +44,9 @@ public:
 
     // How many plane buffers this pool has handed out (recycled ones included); for tests.
     std::size_t allocations() const;
+    // Bytes of plane memory of every pool of this process not yet freed: pooled, in the
+    // decoders' hands, or held by pictures. For tests and memory figures; any thread.
+    static std::size_t planeMemoryInUse();
 
 private:
     static int getBuffer(AVCodecContext* context, AVFrame* frame, int flags);

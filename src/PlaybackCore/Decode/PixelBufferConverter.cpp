@@ -1,7 +1,5 @@
 #include "PlaybackCore/Decode/PixelBufferConverter.h"
 
-#include "PlaybackCore/Decode/P010Rows.h"
-
 #include "PlaybackCore/Foundation/FFmpegSupport.h"
 #include "PlaybackCore/Foundation/PlaybackError.h"
 
@@ -23,50 +21,39 @@ PixelFormat platformFormat(std::int32_t target) {
         return PixelFormat::nv12;
     case AV_PIX_FMT_P010LE:
         return PixelFormat::p010;
+    case AV_PIX_FMT_YUV420P:
+        return PixelFormat::yuv420p;
+    case AV_PIX_FMT_YUV420P10LE:
+        return PixelFormat::yuv420p10;
     default:
         return PixelFormat::bgra;
     }
 }
 
-int bytesPerSample(PixelFormat format) {
-    return format == PixelFormat::nv12 ? 1 : format == PixelFormat::p010 ? 2 : 4;
-}
-
 // Copies `frame`'s planes into `buffer`, which has the same layout and size.
 void copyPlanes(PixelBuffer& buffer, const AVFrame* frame) {
-    const int sampleBytes = bytesPerSample(buffer.format());
+    const int sampleBytes = PixelBuffer::bytesPerSample(buffer.format());
+    const bool interleaved =
+        buffer.format() == PixelFormat::nv12 || buffer.format() == PixelFormat::p010;
     for (int plane = 0; plane < buffer.planeCount(); ++plane) {
         // Chroma rows of NV12/P010 hold planeWidth() Cb,Cr pairs: two samples each.
-        const int samplesPerRow = plane == 0 ? buffer.planeWidth(0) : buffer.planeWidth(plane) * 2;
+        const int samplesPerRow = buffer.planeWidth(plane) * (plane > 0 && interleaved ? 2 : 1);
         av_image_copy_plane(buffer.planeData(plane), static_cast<int>(buffer.bytesPerRow(plane)),
                             frame->data[plane], frame->linesize[plane], samplesPerRow * sampleBytes,
                             buffer.planeHeight(plane));
     }
 }
 
-// yuv420p10le → P010: luma shifted, chroma shifted and interleaved, in one pass, by the
-// processor's fastest row kernels (libswscale has no fast path for this pair).
-void planar10ToP010(PixelBuffer& buffer, const AVFrame* frame) {
-    const p010::RowKernels& kernels = p010::rowKernels();
-    const int lumaRows = buffer.planeHeight(0);
-    const int lumaWidth = buffer.planeWidth(0);
-    const std::size_t lumaStride = buffer.bytesPerRow(0);
-    std::uint8_t* luma = buffer.planeData(0);
-    for (int row = 0; row < lumaRows; ++row) {
-        kernels.shift(
-            reinterpret_cast<const std::uint16_t*>(frame->data[0] + row * frame->linesize[0]),
-            reinterpret_cast<std::uint16_t*>(luma + row * lumaStride), lumaWidth);
+// Whether the decoder's planes can be handed on as they are: counted references to every
+// plane, rows top to bottom.
+bool hasSharablePlanes(const AVFrame* frame, int planeCount) {
+    for (int plane = 0; plane < planeCount; ++plane) {
+        if (!frame->data[plane] || frame->linesize[plane] <= 0 ||
+            !av_frame_get_plane_buffer(const_cast<AVFrame*>(frame), plane)) {
+            return false;
+        }
     }
-    const int chromaRows = buffer.planeHeight(1);
-    const int pairs = buffer.planeWidth(1);
-    const std::size_t chromaStride = buffer.bytesPerRow(1);
-    std::uint8_t* chroma = buffer.planeData(1);
-    for (int row = 0; row < chromaRows; ++row) {
-        kernels.interleave(
-            reinterpret_cast<const std::uint16_t*>(frame->data[1] + row * frame->linesize[1]),
-            reinterpret_cast<const std::uint16_t*>(frame->data[2] + row * frame->linesize[2]),
-            reinterpret_cast<std::uint16_t*>(chroma + row * chromaStride), pairs);
-    }
+    return true;
 }
 
 // The same layout without the "j" (full-range) alias: libswscale's fast unscaled paths only
@@ -93,13 +80,12 @@ AVPixelFormat withoutJpegAlias(AVPixelFormat format) {
 PixelBufferConverter::PixelBufferConverter() = default;
 
 PixelBufferConverter::Method PixelBufferConverter::methodFor(const Key& key) {
-    if (key.source == key.target) {
-        return Method::copy;
+    const AVPixelFormat source = withoutJpegAlias(static_cast<AVPixelFormat>(key.source));
+    if (source != key.target) {
+        return Method::scale;
     }
-    if (key.source == AV_PIX_FMT_YUV420P10LE && key.target == AV_PIX_FMT_P010LE) {
-        return Method::planar10ToP010;
-    }
-    return Method::scale;
+    return key.target == AV_PIX_FMT_YUV420P || key.target == AV_PIX_FMT_YUV420P10LE ? Method::share
+                                                                                    : Method::copy;
 }
 PixelBufferConverter::~PixelBufferConverter() = default;
 
@@ -110,6 +96,10 @@ AVPixelFormat PixelBufferConverter::targetFormat(AVPixelFormat source) {
     }
     if (descriptor->flags & AV_PIX_FMT_FLAG_RGB) {
         return AV_PIX_FMT_BGRA;
+    }
+    const AVPixelFormat plain = withoutJpegAlias(source);
+    if (plain == AV_PIX_FMT_YUV420P || plain == AV_PIX_FMT_YUV420P10LE) {
+        return plain;
     }
     return descriptor->comp[0].depth <= 8 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_P010LE;
 }
@@ -135,7 +125,7 @@ PixelBufferRef PixelBufferConverter::convert(const AVFrame* frame) {
     if (descriptor->flags & AV_PIX_FMT_FLAG_HWACCEL) {
         return download(frame);
     }
-    return convertSoftware(frame);
+    return convertSoftware(frame, Planes::mayShare);
 }
 
 void PixelBufferConverter::ensure(const Key& key) {
@@ -173,14 +163,16 @@ void PixelBufferConverter::rebuild(const Key& key) {
     description.width = key.width;
     description.height = key.height;
     description.fullRange = key.fullRange;
-    pool_ = PixelBufferPool::create(description, PixelBufferPool::kDefaultMinimumBufferCount);
-    if (!pool_) {
-        sws_.reset();
-        throw PlaybackError::outOfMemory();
-    }
+    description_ = description;
 }
 
 PixelBufferRef PixelBufferConverter::takeBuffer() {
+    if (!pool_) {
+        pool_ = PixelBufferPool::create(description_, PixelBufferPool::kDefaultMinimumBufferCount);
+        if (!pool_) {
+            throw PlaybackError::outOfMemory();
+        }
+    }
     PixelBufferRef buffer = pool_->createPixelBuffer();
     if (!buffer) {
         throw PlaybackError::outOfMemory();
@@ -188,7 +180,7 @@ PixelBufferRef PixelBufferConverter::takeBuffer() {
     return buffer;
 }
 
-PixelBufferRef PixelBufferConverter::convertSoftware(const AVFrame* frame) {
+PixelBufferRef PixelBufferConverter::convertSoftware(const AVFrame* frame, Planes sharing) {
     const auto source = static_cast<AVPixelFormat>(frame->format);
     const AVPixelFormat target = targetFormat(source);
     if (target == AV_PIX_FMT_NONE) {
@@ -196,17 +188,16 @@ PixelBufferRef PixelBufferConverter::convertSoftware(const AVFrame* frame) {
     }
     const Key key{frame->width, frame->height, source, target, isFullRange(frame)};
     ensure(key);
-    if (!pool_ || (method_ == Method::scale && !sws_)) {
+    if (method_ == Method::scale && !sws_) {
         return nullptr;
+    }
+    if (method_ == Method::share && sharing == Planes::mayShare && hasSharablePlanes(frame, 3)) {
+        return share(frame);
     }
 
     PixelBufferRef buffer = takeBuffer();
-    if (method_ == Method::copy) {
+    if (method_ != Method::scale) {
         copyPlanes(*buffer, frame);
-        return buffer;
-    }
-    if (method_ == Method::planar10ToP010) {
-        planar10ToP010(*buffer, frame);
         return buffer;
     }
     std::uint8_t* planes[4] = {};
@@ -219,6 +210,25 @@ PixelBufferRef PixelBufferConverter::convertSoftware(const AVFrame* frame) {
         sws_scale(sws_.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
     if (rows < 1) {
         return nullptr;
+    }
+    return buffer;
+}
+
+PixelBufferRef PixelBufferConverter::share(const AVFrame* frame) {
+    AVFrame* held = av_frame_clone(frame);
+    if (!held) {
+        throw PlaybackError::outOfMemory();
+    }
+    BorrowedPlanes planes;
+    for (int plane = 0; plane < 3; ++plane) {
+        planes.data[plane] = held->data[plane];
+        planes.bytesPerRow[plane] = static_cast<std::size_t>(held->linesize[plane]);
+    }
+    // The frame reference goes with the buffer's last holder, on that holder's thread.
+    PixelBufferRef buffer =
+        PixelBuffer::wrap(description_, planes, [held]() mutable { av_frame_free(&held); });
+    if (!buffer) {
+        throw PlaybackError::outOfMemory();
     }
     return buffer;
 }
@@ -260,7 +270,7 @@ PixelBufferRef PixelBufferConverter::download(const AVFrame* frame) {
     surface->color_range = frame->color_range;
     PixelBufferRef buffer;
     try {
-        buffer = convertSoftware(surface);
+        buffer = convertSoftware(surface, Planes::copy);
     } catch (...) {
         av_frame_unref(surface);
         throw;

@@ -1,13 +1,15 @@
 #pragma once
-// Turns decoded FFmpeg frames into pool pixel buffers the display takes natively:
-// RGB sources → BGRA, sources of up to 8 bits → NV12, deeper sources → P010. The source's
-// range is kept (full-range sources give full-range buffers). One scaler and one pool serve
-// every frame of the same Key; they are rebuilt only when the Key changes.
+// Turns decoded FFmpeg frames into pixel buffers the display takes natively: planar 4:2:0
+// (8-bit, and 10-bit in 16-bit words) stays as it is; other RGB sources → BGRA, other sources
+// of up to 8 bits → NV12, deeper ones → P010. The source's range is kept (full-range sources
+// give full-range buffers). One scaler and one pool serve every frame of the same Key; they
+// are rebuilt only when the Key changes, and the pool is made only once a picture needs it.
 //
-// A source already in the target layout (NV12, P010, BGRA) is copied plane by plane, 10-bit
-// 4:2:0 is shifted and interleaved into P010 by our own vector row kernels (P010Rows.h), and
-// every other source is converted by libswscale straight into the pool buffer, so a picture
-// is written exactly once.
+// Planar 4:2:0 frames with reference-counted planes (every software decoder's output) are
+// not copied at all: the buffer wraps the decoder's planes and holds a reference to the frame
+// until its last holder lets go. A source already in the target layout without such planes
+// is copied plane by plane into the pool, and every other source is converted by libswscale
+// straight into the pool buffer, so a picture is written at most once.
 // Hardware surfaces (VA-API here) are mapped for reading and copied into a pool buffer of the
 // matching layout (NV12, P010), or converted when they have any other layout.
 //
@@ -41,8 +43,8 @@ public:
     PixelBufferConverter(const PixelBufferConverter&) = delete;
     PixelBufferConverter& operator=(const PixelBufferConverter&) = delete;
 
-    // The target layout for a software pixel format: BGRA, NV12 or P010LE; AV_PIX_FMT_NONE
-    // for a format FFmpeg does not describe.
+    // The target layout for a software pixel format: YUV420P, YUV420P10LE, BGRA, NV12 or
+    // P010LE; AV_PIX_FMT_NONE for a format FFmpeg does not describe.
     static AVPixelFormat targetFormat(AVPixelFormat source);
     // Whether `frame`'s samples are full range (always false for RGB sources).
     static bool isFullRange(const AVFrame* frame);
@@ -54,26 +56,33 @@ public:
     // a hardware download fails.
     PixelBufferRef convert(const AVFrame* frame);
 
-    // How a key's frames are turned into buffers.
-    enum class Method { copy, planar10ToP010, scale };
+    // How a key's frames are turned into buffers: `share` wraps reference-counted planes
+    // (a frame without them is copied), `copy` copies them, `scale` converts.
+    enum class Method { share, copy, scale };
     static Method methodFor(const Key& key);
 
     const std::optional<Key>& key() const { return key_; }
+    // The pool of copied or converted pictures; none until one was made.
     const std::shared_ptr<PixelBufferPool>& pool() const { return pool_; }
     // How many times the scaler and pool were (re)built. For statistics and tests.
     int rebuildCount() const { return rebuildCount_; }
 
 private:
-    PixelBufferRef convertSoftware(const AVFrame* frame);
+    // A mapped hardware surface belongs to the device's small pool: it is never held on to.
+    enum class Planes { mayShare, copy };
+    PixelBufferRef convertSoftware(const AVFrame* frame, Planes sharing);
     PixelBufferRef download(const AVFrame* frame);
     // Makes the scaler (when the key needs one) and the pool for `key`.
     void rebuild(const Key& key);
     void ensure(const Key& key);
     PixelBufferRef takeBuffer();
+    // A buffer over `frame`'s planes, holding a new reference to it.
+    PixelBufferRef share(const AVFrame* frame);
 
     SwsContextPtr sws_;
     std::shared_ptr<PixelBufferPool> pool_;
     std::optional<Key> key_;
+    PixelBufferDescription description_; // of the current key's buffers
     Method method_ = Method::scale;
     int rebuildCount_ = 0;
     // A hardware frame's surface mapped (or transferred) into memory; reused.

@@ -6,6 +6,8 @@
 #include "PlaybackCore/Foundation/FFmpegSupport.h"
 #include "PlaybackCore/Foundation/PlaybackError.h"
 
+#include <algorithm>
+#include <cmath>
 #include <system_error>
 
 namespace orvanto {
@@ -22,6 +24,20 @@ struct FrameRelease {
 };
 
 } // namespace
+
+int VideoDecoder::threadsForWork(int width, int height, double framesPerSecond, int cores) {
+    // Six threads decode 4K HEVC 10-bit several times faster than real time; each further
+    // one holds a 25 MB picture of its own.
+    const int most = std::clamp(cores, 1, 6);
+    if (width <= 0 || height <= 0 || !(framesPerSecond > 0)) {
+        return most; // unknown work: as many as may help
+    }
+    constexpr double kReference = 1920.0 * 1080.0 * 30.0; // pixels per second of 1080p30
+    constexpr double kThreadsPerReference = 4.0;
+    const double pixelRate = static_cast<double>(width) * height * framesPerSecond;
+    const int wanted = static_cast<int>(std::ceil(kThreadsPerReference * pixelRate / kReference));
+    return std::clamp(wanted, std::min(2, most), most);
+}
 
 double VideoDecoder::nominalFrameDuration(AVRational averageFrameRate, AVRational baseFrameRate) {
     if (averageFrameRate.num >= 1 && averageFrameRate.den >= 1) {
@@ -41,11 +57,16 @@ VideoDecoder::VideoDecoder(AVStream* stream, int streamIndex, double startOffset
                                             CodecContext::Opening::deferred)),
       frame_(makeFrame()), startOffset_(startOffset),
       nominalFrameDuration_(nominalFrameDuration(stream->avg_frame_rate, stream->r_frame_rate)),
-      sampleAspectRatio_(stream->codecpar->sample_aspect_ratio), timeBase_(stream->time_base) {
+      sampleAspectRatio_(stream->codecpar->sample_aspect_ratio), timeBase_(stream->time_base),
+      hdr_(streamHdrMetadata(stream)) {
     if (!frame_) {
         throw PlaybackError::outOfMemory();
     }
     framePool_->install(codec_->context());
+    if (AVCodecContext* context = codec_->context(); context->thread_count > 1) {
+        context->thread_count = threadsForWork(stream->codecpar->width, stream->codecpar->height,
+                                               1.0 / nominalFrameDuration_, context->thread_count);
+    }
     makeStartupDecoder(stream, streamIndex);
     if (startup_) {
         // The frame threads start while the helper decodes the first picture. Until the
@@ -248,7 +269,18 @@ std::optional<DecodedVideoFrame> VideoDecoder::makePicture(AVFrame* frame) {
     if (!buffer) {
         return std::nullopt;
     }
-    applyColorAttachments(*buffer, frame, sampleAspectRatio_);
+    ColorAttachments tags = colorAttachments(frame, sampleAspectRatio_);
+    if (tags.masteringDisplay) {
+        hdr_.masteringDisplay = tags.masteringDisplay;
+    } else {
+        tags.masteringDisplay = hdr_.masteringDisplay;
+    }
+    if (tags.contentLightLevel) {
+        hdr_.contentLightLevel = tags.contentLightLevel;
+    } else {
+        tags.contentLightLevel = hdr_.contentLightLevel;
+    }
+    buffer->setAttachments(tags);
     return DecodedVideoFrame{std::move(buffer), time, duration};
 }
 

@@ -16,6 +16,7 @@
 // The stream is borrowed from a Demuxer that must outlive the decoder.
 
 #include "MediaPlatform/PixelBuffer.h"
+#include "PlaybackCore/Decode/ColorTagging.h"
 #include "PlaybackCore/Decode/DecodeStep.h"
 #include "PlaybackCore/Decode/DecoderFramePool.h"
 #include "PlaybackCore/Decode/PixelBufferConverter.h"
@@ -99,6 +100,12 @@ public:
     // The converter, once the first picture was made.
     const PixelBufferConverter* converter() const { return converter_ ? &*converter_ : nullptr; }
 
+    // Frame threads for a software decoder of `width` × `height` pictures at `framesPerSecond`
+    // with `cores` cores to run on: about four per 1080p30 worth of pixels, at least two and
+    // at most min(cores, 6). More threads than the work needs cost CPU time (each hand-over
+    // between threads wakes one) and memory (each holds pictures) without playing better.
+    static int threadsForWork(int width, int height, double framesPerSecond, int cores);
+
     // 1 / average frame rate when both terms are at least 1, else 1 / base frame rate under
     // the same test, else 1/30 s.
     static double nominalFrameDuration(AVRational averageFrameRate, AVRational baseFrameRate);
@@ -149,6 +156,9 @@ private:
     double nominalFrameDuration_;
     AVRational sampleAspectRatio_;
     AVRational timeBase_;
+    // HDR light levels of the stream: first what the container states, then the latest a
+    // picture carried; they tag every picture that carries none of its own.
+    HdrMetadata hdr_;
     std::optional<PixelBufferConverter> converter_;
     std::optional<double> nextTime_;
     bool sentEndOfStream_ = false;

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 
 namespace orvanto {
 
@@ -28,6 +30,25 @@ void EngineCore::logFailure(const char* context) {
                                 " (later failures of this kind are only counted)");
     }
 }
+
+namespace {
+
+// Longest idle sleep while playing: snapshots (every 100 ms) and statistics stay on time.
+constexpr int pumpDelayLongestMs = 50;
+
+// While playing with everything decoded far enough ahead, nothing is due until the clock
+// reaches `mediaSecondsUntilDue` (the nearest look-ahead limit or the end): sleep until then,
+// within [pumpDelayPlayingMs, pumpDelayLongestMs], instead of waking every few milliseconds.
+int playingIdleDelayMs(double mediaSecondsUntilDue, float rate) {
+    if (!(rate > 0) || !std::isfinite(mediaSecondsUntilDue)) {
+        return std::isfinite(mediaSecondsUntilDue) ? pumpDelayPlayingMs : pumpDelayLongestMs;
+    }
+    const double millis = mediaSecondsUntilDue / rate * 1000.0;
+    return static_cast<int>(
+        std::clamp(millis, double(pumpDelayPlayingMs), double(pumpDelayLongestMs)));
+}
+
+} // namespace
 
 void EngineCore::startPump() {
     ++pumpGeneration;
@@ -90,7 +111,24 @@ EngineCore::PumpResult EngineCore::pump() {
         publish();
     }
     const bool playing = machine.phase().is(PlaybackPhase::Kind::playing);
-    return {didWork, playing ? pumpDelayPlayingMs : pumpDelayIdleMs};
+    if (!playing) {
+        return {didWork, pumpDelayIdleMs};
+    }
+    if (prerolling) {
+        return {didWork, pumpDelayPlayingMs};
+    }
+    double untilDue = std::numeric_limits<double>::infinity();
+    if (video && !videoFinished) {
+        untilDue =
+            std::min(untilDue, videoEnd - pictureLookAhead(video->nominalFrameDuration()) - now);
+    }
+    if (audio && !audioFinished) {
+        untilDue = std::min(untilDue, audioEnd - audioLookAhead - now);
+    }
+    if (demuxFinished) {
+        untilDue = std::min(untilDue, std::max(videoEnd, audioEnd) - lateTolerance - now);
+    }
+    return {didWork, playingIdleDelayMs(untilDue, userRate)};
 }
 
 bool EngineCore::inputBlocked() const {

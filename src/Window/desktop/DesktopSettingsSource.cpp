@@ -11,7 +11,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusServiceWatcher>
-#include <QSet>
+#include <QHash>
 
 namespace orvanto {
 namespace {
@@ -89,16 +89,24 @@ public:
         bus_ = *bus;
         bus_.connect(portalService, portalPath, settingsInterface, "SettingChanged", this,
                      SLOT(portalSettingChanged(QDBusMessage)));
-        for (const PortalKey& row : portalKeys) {
-            readPortalKey(row);
-        }
+        // A portal that starts (again) is read afresh.
+        auto* portalWatcher = new QDBusServiceWatcher(
+            portalService, bus_, QDBusServiceWatcher::WatchForRegistration, this);
+        connect(portalWatcher, &QDBusServiceWatcher::serviceRegistered, this,
+                &BusSettingsSource::readPortal);
+        readPortal();
 
         bus_.connect(a11yService, a11yPath, propertiesInterface, "PropertiesChanged", this,
                      SLOT(a11yPropertiesChanged(QDBusMessage)));
-        auto* watcher = new QDBusServiceWatcher(a11yService, bus_,
-                                                QDBusServiceWatcher::WatchForRegistration, this);
-        connect(watcher, &QDBusServiceWatcher::serviceRegistered, this,
+        // No accessibility bus, no screen reader.
+        auto* a11yWatcher = new QDBusServiceWatcher(a11yService, bus_,
+                                                    QDBusServiceWatcher::WatchForRegistration |
+                                                        QDBusServiceWatcher::WatchForUnregistration,
+                                                    this);
+        connect(a11yWatcher, &QDBusServiceWatcher::serviceRegistered, this,
                 &BusSettingsSource::readScreenReader);
+        connect(a11yWatcher, &QDBusServiceWatcher::serviceUnregistered, this,
+                [this] { settings_->set(Setting::screenReaderRunning, false); });
         readScreenReader();
     }
 
@@ -112,7 +120,7 @@ private slots:
         const QString group = arguments[0].toString();
         const QString key = arguments[1].toString();
         if (const PortalKey* row = findKey(group, key)) {
-            changedKeys_.insert(group + QLatin1Char('/') + key);
+            ++changes_[group + QLatin1Char('/') + key];
             row->apply(*settings_, DesktopBus::unwrap(arguments[2]));
         }
     }
@@ -134,19 +142,27 @@ private slots:
     }
 
 private:
+    void readPortal() {
+        for (const PortalKey& row : portalKeys) {
+            readPortalKey(row);
+        }
+    }
+
     void readPortalKey(const PortalKey& row) {
         QDBusMessage call =
             QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, "Read");
         call << QString::fromLatin1(row.group) << QString::fromLatin1(row.key);
         const QString name = QLatin1String(row.group) + QLatin1Char('/') + row.key;
-        DesktopBus::callAsync(bus_, call, this, [this, row, name](const QDBusMessage& reply) {
-            // A change signalled while the read was under way is newer than its answer.
-            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
-                changedKeys_.contains(name)) {
-                return;
-            }
-            row.apply(*settings_, DesktopBus::unwrap(reply.arguments().constFirst()));
-        });
+        const int changesBefore = changes_.value(name);
+        DesktopBus::callAsync(
+            bus_, call, this, [this, row, name, changesBefore](const QDBusMessage& reply) {
+                // A change signalled while the read was under way is newer than its answer.
+                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
+                    changes_.value(name) != changesBefore) {
+                    return;
+                }
+                row.apply(*settings_, DesktopBus::unwrap(reply.arguments().constFirst()));
+            });
     }
 
     void readScreenReader() {
@@ -166,8 +182,8 @@ private:
 
     DesktopSettings* settings_ = nullptr;
     QDBusConnection bus_{QString()};
-    // Portal keys ("group/key") whose change arrived; their first read is then stale.
-    QSet<QString> changedKeys_;
+    // Changes signalled per portal key ("group/key"): a read answered after a change is stale.
+    QHash<QString, int> changes_;
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
 #include <QMimeDatabase>
 #include <QTimer>
 #include <QUrl>
@@ -315,8 +316,9 @@ void MprisService::openUri(const QString& uri) {
     if (!controller_ || !url.isValid() || !url.isLocalFile()) {
         return;
     }
-    // A file on another host is not this computer's file.
-    if (!url.host().isEmpty() && url.host() != QStringLiteral("localhost")) {
+    // A file on another host is not this computer's file; a relative path names no file.
+    if ((!url.host().isEmpty() && url.host() != QStringLiteral("localhost")) ||
+        !QDir::isAbsolutePath(url.path())) {
         return;
     }
     controller_->open({QUrl::fromLocalFile(url.path())});

@@ -1,0 +1,234 @@
+import QtQuick
+import QtQuick.Window
+import Orvanto.Window
+
+// Not bound components: Qt 6.4's Loader creates its item in a context of its own, which bound
+// components refuse.
+// The playback stage, back to front: black, the picture (or the audio-only artwork), the
+// input layer, subtitles, the opening overlay, the floating controls (chrome) and the toast.
+// The chrome hides by itself while playing (ChromeAutoHide), and the pointer with it.
+Item {
+    id: stage
+    required property PlayerController controller
+    required property QtObject preferences
+    required property QtObject formatter
+    required property QtObject presenter
+    required property QtObject desktop
+    required property Window window
+    property bool blurAvailable: false
+
+    readonly property bool reduceMotion: desktop.reduceMotion
+    readonly property bool reduceTransparency: desktop.reduceTransparency
+    readonly property bool increaseContrast: desktop.increaseContrast
+    readonly property bool playing: controller.snapshot.phase === "playing"
+    readonly property bool hasVideo: controller.activeVideo !== undefined && controller.activeVideo !== null
+    readonly property bool controlsVisible: autoHide.controlsVisible
+    readonly property bool infoShown: controller.isInfoVisible && controller.hasMedia
+    readonly property string subtitleText: {
+        const t = controller.snapshot.subtitleText;
+        return t === undefined || t === null ? "" : t;
+    }
+
+    // Where the control bar goes: fill it with the bar; the padding and hover tracking are
+    // already in place around it.
+    readonly property alias controlBarSlot: controlBarHolder
+    // Where the statistics overlay (left) and the information panel (right) go; each slot
+    // slides in from its edge while its panel is shown.
+    readonly property alias statsSlot: statsHolder
+    readonly property alias infoSlot: infoHolder
+    // The picture and the artwork, for glass panels that blur what lies behind them.
+    readonly property alias backdrop: picture
+
+    ChromeAutoHide {
+        id: autoHide
+        objectName: "chromeAutoHide"
+        playing: stage.playing
+        infoPanelOpen: stage.infoShown
+        statsVisible: stage.controller.isStatsVisible
+        activityTick: stage.controller.activityTick
+        screenReaderRunning: stage.desktop.screenReaderRunning
+        hideDelay: stage.preferences.controlsHideDelay
+        pointerOverChrome: controlBarHover.hovered || infoHover.hovered
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
+
+    Item {
+        id: picture
+        anchors.fill: parent
+        Loader {
+            anchors.fill: parent
+            active: stage.hasVideo
+            sourceComponent: StagePicture {
+                controller: stage.controller
+            }
+        }
+        Loader {
+            anchors.fill: parent
+            active: !stage.hasVideo && stage.controller.hasMedia
+            sourceComponent: AudioOnlyArtwork {
+                controller: stage.controller
+                reduceMotion: stage.reduceMotion
+            }
+        }
+    }
+
+    WindowDragArea {
+        id: inputLayer
+        objectName: "stageInput"
+        anchors.fill: parent
+        window: stage.window
+        focus: true
+        cursorShape: stage.controlsVisible ? Qt.ArrowCursor : Qt.BlankCursor
+        onSingleClicked: stage.controller.togglePlayPause()
+        onDoubleClickedOnce: stage.presenter.toggleFullScreen()
+
+        Accessible.role: Accessible.Button
+        Accessible.name: (stage.hasVideo ? "Video: " : "Audio: ") + stage.controller.title
+        Accessible.description: (stage.playing ? "Playing" : "Paused")
+            + ". Space plays or pauses. Left and right arrows skip. Up and down change volume."
+        Accessible.onPressAction: stage.controller.togglePlayPause()
+    }
+
+    // Pointer movement anywhere over the stage shows the controls and restarts the delay.
+    HoverHandler {
+        id: stageHover
+        cursorShape: stage.controlsVisible ? Qt.ArrowCursor : Qt.BlankCursor
+        onPointChanged: if (hovered) autoHide.bump()
+    }
+
+    SubtitleView {
+        objectName: "subtitleView"
+        visible: stage.subtitleText !== ""
+        text: stage.subtitleText
+        textScale: stage.preferences.subtitleScale
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: bottomPadding
+        property real bottomPadding: stage.controlsVisible ? 150 : 40
+        OrvantoAnimation on bottomPadding {
+            reduceMotion: stage.reduceMotion
+            duration: 250
+            easingType: Easing.OutQuad
+        }
+    }
+
+    OpeningOverlay {
+        objectName: "openingOverlay"
+        anchors.centerIn: parent
+        visible: stage.controller.openingName !== ""
+        controller: stage.controller
+        name: stage.controller.openingName
+        reduceTransparency: stage.reduceTransparency
+        increaseContrast: stage.increaseContrast
+    }
+
+    Item {
+        id: chrome
+        objectName: "chrome"
+        anchors.fill: parent
+        opacity: stage.controlsVisible ? 1 : 0
+        enabled: stage.controlsVisible
+        visible: opacity > 0
+        OrvantoAnimation on opacity {
+            reduceMotion: stage.reduceMotion
+            duration: 300
+            easingType: Easing.InOutQuad
+        }
+
+        TitleStrip {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            controller: stage.controller
+            formatter: stage.formatter
+            reduceTransparency: stage.reduceTransparency
+            increaseContrast: stage.increaseContrast
+        }
+
+        Item {
+            id: controlBarArea
+            objectName: "controlBarArea"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: controlBarHolder.childrenRect.height > 0 ? controlBarHolder.childrenRect.height + 20 : 0
+            HoverHandler {
+                id: controlBarHover
+            }
+            Item {
+                id: controlBarHolder
+                objectName: "controlBarSlot"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.leftMargin: 24
+                anchors.rightMargin: 24
+                height: childrenRect.height
+            }
+        }
+
+        Item {
+            id: statsHolder
+            objectName: "statsSlot"
+            readonly property bool shown: stage.controller.isStatsVisible
+            y: 52
+            x: shown ? 16 : -width - 16
+            width: childrenRect.width
+            height: childrenRect.height
+            opacity: shown ? 1 : 0
+            visible: opacity > 0
+            OrvantoAnimation on x { reduceMotion: stage.reduceMotion; duration: 350; easingType: Easing.OutCubic }
+            OrvantoAnimation on opacity { reduceMotion: stage.reduceMotion; duration: 350; easingType: Easing.OutCubic }
+        }
+
+        Item {
+            id: infoHolder
+            objectName: "infoSlot"
+            readonly property bool shown: stage.infoShown
+            y: 44
+            x: shown ? parent.width - width - 14 : parent.width + 14
+            width: childrenRect.width
+            height: Math.max(0, parent.height - 44 - 124)
+            opacity: shown ? 1 : 0
+            visible: opacity > 0
+            OrvantoAnimation on x { reduceMotion: stage.reduceMotion; duration: 350; easingType: Easing.OutCubic }
+            OrvantoAnimation on opacity { reduceMotion: stage.reduceMotion; duration: 350; easingType: Easing.OutCubic }
+            HoverHandler {
+                id: infoHover
+            }
+        }
+    }
+
+    ToastView {
+        id: toast
+        objectName: "toastView"
+        readonly property var current: stage.controller.toast
+        readonly property bool present: current !== undefined && current !== null
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 60
+        opacity: present ? 1 : 0
+        visible: opacity > 0
+        reduceTransparency: stage.reduceTransparency
+        increaseContrast: stage.increaseContrast
+        // The last toast stays in place while it fades out.
+        onCurrentChanged: {
+            const t = stage.controller.toast;
+            if (t !== undefined && t !== null) {
+                systemImage = t.systemImage;
+                text = t.text;
+            }
+        }
+        OrvantoAnimation on opacity {
+            reduceMotion: stage.reduceMotion
+            duration: 200
+            easingType: Easing.OutQuad
+        }
+    }
+
+    Keys.onEscapePressed: inputLayer.forceActiveFocus()
+}

@@ -1,0 +1,131 @@
+// The empty state's recent files: at most six rows in list order, the music icon for audio
+// extensions in any case, the resume progress and its spoken percentage, and the list
+// absent when there are no recents.
+
+#include "WindowRig.h"
+
+#include "PlaybackCore/Library/LibraryDocument.h"
+
+#include <QFile>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace orvanto::test {
+namespace {
+
+QList<QQuickItem*> rowsOf(WindowRig& rig) {
+    QList<QQuickItem*> rows;
+    for (QQuickItem* item : rig.items(QStringLiteral("recentName"))) {
+        if (item->isVisible()) {
+            rows << item;
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) {
+        return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+    });
+    return rows;
+}
+
+// Siblings inside the same row: the row is the nearest ancestor holding `name`.
+QQuickItem* inRow(QQuickItem* nameItem, const QString& name) {
+    for (QQuickItem* i = nameItem; i != nullptr; i = i->parentItem()) {
+        for (QQuickItem* child : i->childItems()) {
+            if (child->objectName() == name) {
+                return child;
+            }
+            for (QQuickItem* grandchild : child->childItems()) {
+                if (grandchild->objectName() == name) {
+                    return grandchild;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+TEST(EmptyStateRecents, ShowsSixRowsWithIconsProgressAndResumeTimes) {
+    QTemporaryDir media;
+    LibraryDocument document;
+    const auto now = LibraryClock::now();
+    // Ten recents, most recent first; the first four exist and carry resume points.
+    const QStringList names = {"Holiday.mkv", "Song.MP3", "Talk.mp4", "Lecture.mp4", "e.mp4",
+                               "f.mp4",       "g.mp4",    "h.mp4",    "i.mp4",       "j.mp4"};
+    for (int i = 0; i < names.size(); ++i) {
+        const QString path = media.filePath(names[i]);
+        if (i < 4) {
+            EXPECT_TRUE(QFile::copy(fixturePath(QStringLiteral("h264-aac.mp4")), path));
+        }
+        document.recents.push_back(RecentItem{path.toStdString(), names[i].toStdString(),
+                                              std::nullopt, now - std::chrono::hours(30 * i)});
+    }
+    auto key = [&](int i) {
+        return PlayerController::resumeKey(QUrl::fromLocalFile(media.filePath(names[i])));
+    };
+    document.resumePoints[key(0)] = ResumePoint{30, 40.0, now};    // 75 %
+    document.resumePoints[key(1)] = ResumePoint{50, 40.0, now};    // beyond the end: 100 %
+    document.resumePoints[key(2)] = ResumePoint{39.96, 40.0, now}; // 99.9 %: 99
+    document.resumePoints[key(3)] = ResumePoint{12, std::nullopt, now};
+
+    WindowRig rig({QByteArray::fromStdString(encodeLibraryDocument(document))});
+    ASSERT_TRUE(waitUntil([&] { return rowsOf(rig).size() == 6; }, 10000))
+        << rowsOf(rig).size() << " rows for " << rig.controller->recents().size() << " recents; "
+        << rig.items(QStringLiteral("recentName")).size() << " names, list visible "
+        << rig.item(QStringLiteral("recentsList"))->isVisible();
+    QList<QQuickItem*> rows = rowsOf(rig);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(rows[i]->property("text").toString(), names[i]);
+    }
+    EXPECT_EQ(inRow(rows[1], QStringLiteral("recentIcon"))->property("name").toString(),
+              QStringLiteral("music.note"));
+    EXPECT_EQ(inRow(rows[0], QStringLiteral("recentIcon"))->property("name").toString(),
+              QStringLiteral("film"));
+
+    struct Expect {
+        int row;
+        bool bar;
+        QString watched; // the bar's spoken name
+        QString resumeAt;
+    };
+    for (const Expect& e : {Expect{0, true, "Watched 75 percent", "Resume at 0:30 · "},
+                            Expect{1, true, "Watched 100 percent", "Resume at 0:50 · "},
+                            Expect{2, true, "Watched 99 percent", "Resume at 0:39 · "},
+                            Expect{3, false, "", "Resume at 0:12 · "}, Expect{4, false, "", ""}}) {
+        SCOPED_TRACE(e.row);
+        QQuickItem* bar = inRow(rows[e.row], QStringLiteral("recentProgress"));
+        QQuickItem* subtitle = inRow(rows[e.row], QStringLiteral("recentSubtitle"));
+        ASSERT_TRUE(bar && subtitle);
+        EXPECT_TRUE(waitUntil([&] { return bar->isVisible() == e.bar; }, 10000));
+        if (e.bar) {
+            EXPECT_EQ(bar->property("watchedText").toString(), e.watched);
+        }
+        if (e.resumeAt.isEmpty()) {
+            EXPECT_FALSE(subtitle->property("text").toString().contains("Resume"));
+        } else {
+            EXPECT_TRUE(waitUntil(
+                [&] { return subtitle->property("text").toString().startsWith(e.resumeAt); },
+                10000))
+                << subtitle->property("text").toString().toStdString();
+        }
+    }
+}
+
+TEST(EmptyStateRecents, NoRecentsNoList) {
+    WindowRig rig;
+    QQuickItem* list = rig.item(QStringLiteral("recentsList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(rowsOf(rig).isEmpty());
+}
+
+TEST(EmptyStateRecents, ReturnAsksForTheOpenPanel) {
+    WindowRig rig;
+    rig.window()->requestActivate();
+    QTest::keyClick(rig.window(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return rig.panels->mediaRequests == 1; }, 10000));
+}
+
+} // namespace
+} // namespace orvanto::test
