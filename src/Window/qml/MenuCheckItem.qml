@@ -49,7 +49,7 @@ MenuItem {
             id: keys
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            text: row.shortcutText
+            text: row.subMenu ? "›" : row.shortcutText
             color: row.highlighted && !row.inert ? Qt.rgba(1, 1, 1, 0.85) : "#6e6e73"
             font.pixelSize: 12
         }

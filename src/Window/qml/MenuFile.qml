@@ -10,10 +10,14 @@ Menu {
     required property PlayerController controller
 
     title: "File"
+    width: 300
+    // Submenu rows drawn like the others, with an arrow.
+    delegate: MenuCheckItem {}
 
     MenuCommandItem { command: root.actions.command(Actions.Open) }
     Menu {
         id: recent
+        width: 300
         readonly property Command command: root.actions.command(Actions.OpenRecent)
         title: command.title
         enabled: command.enabled

@@ -9,6 +9,9 @@ Menu {
     required property Actions actions
 
     title: "Help"
+    width: 300
+    // Submenu rows drawn like the others, with an arrow.
+    delegate: MenuCheckItem {}
 
     MenuCommandItem { command: root.actions.command(Actions.KeyboardShortcuts) }
 }

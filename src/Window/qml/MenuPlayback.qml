@@ -11,6 +11,9 @@ Menu {
     required property QtObject formatter
 
     title: "Playback"
+    width: 300
+    // Submenu rows drawn like the others, with an arrow.
+    delegate: MenuCheckItem {}
 
     MenuCommandItem { command: root.actions.command(Actions.PlayPause) }
     MenuSeparator {}
@@ -21,6 +24,7 @@ Menu {
     MenuSeparator {}
     Menu {
         id: speed
+        width: 200
         title: root.actions.command(Actions.Speed).title
         Instantiator {
             model: root.controller ? root.controller.rates : []
@@ -43,6 +47,7 @@ Menu {
     MenuSeparator {}
     Menu {
         id: chapters
+        width: 300
         readonly property Command command: root.actions.command(Actions.Chapters)
         title: command.title
         enabled: command.enabled

@@ -16,6 +16,8 @@ Item {
     required property QtObject desktop
     required property Window window
     property bool blurAvailable: false
+    // The window's commands: the control bar's, the menu bar's and the right-click menu's.
+    property Actions actions: null
 
     readonly property bool reduceMotion: desktop.reduceMotion
     readonly property bool reduceTransparency: desktop.reduceTransparency
@@ -91,6 +93,20 @@ Item {
         Accessible.description: (stage.playing ? "Playing" : "Paused")
             + ". Space plays or pauses. Left and right arrows skip. Up and down change volume."
         Accessible.onPressAction: stage.controller.togglePlayPause()
+    }
+
+    // The right-click menu.
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        enabled: stage.actions !== null
+        onTapped: stageMenu.popup()
+    }
+    StageContextMenu {
+        id: stageMenu
+        objectName: "contextMenu"
+        actions: stage.actions
+        controller: stage.controller
+        formatter: stage.formatter
     }
 
     // Pointer movement anywhere over the stage shows the controls and restarts the delay.
@@ -171,7 +187,33 @@ Item {
                 anchors.leftMargin: 24
                 anchors.rightMargin: 24
                 height: childrenRect.height
+                Loader {
+                    active: stage.actions !== null
+                    width: Math.min(820, parent.width)
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    sourceComponent: ControlBar {
+                        objectName: "controlBar"
+                        controller: stage.controller
+                        preferences: stage.preferences
+                        formatter: stage.formatter
+                        presenter: stage.presenter
+                        actions: stage.actions
+                        reduceMotion: stage.reduceMotion
+                        reduceTransparency: stage.reduceTransparency
+                        increaseContrast: stage.increaseContrast
+                    }
+                }
             }
+        }
+
+        MenuBarRow {
+            objectName: "menuBar"
+            visible: stage.actions !== null
+            x: 92
+            y: 6
+            actions: stage.actions
+            controller: stage.controller
+            formatter: stage.formatter
         }
 
         Item {

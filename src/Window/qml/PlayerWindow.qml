@@ -23,8 +23,8 @@ Window {
     readonly property bool stageShown: controller.hasMedia || controller.openingName !== ""
     property bool dropTargeted: false
     readonly property bool chromeUp: !stageShown || (stageLoader.item !== null && stageLoader.item.controlsVisible)
-    // The actions with their shortcuts; menus show the same rows.
-    readonly property alias actions: actionTable.actions
+    // The commands with their shortcuts; the menus and the control bar show the same rows.
+    readonly property alias actions: commandTable
 
     width: 1100
     height: 680
@@ -58,9 +58,21 @@ Window {
         return files;
     }
 
-    ActionTable {
-        id: actionTable
+    Actions {
+        id: commandTable
+        objectName: "actions"
+        controller: playerWindow.controller
+        presenter: playerWindow.presenter
+        window: playerWindow
         onQuitRequested: playerWindow.requestQuit()
+        onSettingsRequested: sideWindows.showSettings()
+        onShortcutsRequested: sideWindows.showShortcuts()
+    }
+    SideWindows {
+        id: sideWindows
+        objectName: "sideWindows"
+        preferences: playerWindow.preferences
+        actions: commandTable
     }
 
     Loader {
@@ -76,6 +88,7 @@ Window {
             desktop: playerWindow.desktop
             window: playerWindow
             blurAvailable: playerWindow.blurAvailable
+            actions: commandTable
         }
     }
     Loader {

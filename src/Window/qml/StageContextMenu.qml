@@ -10,6 +10,9 @@ Menu {
     required property PlayerController controller
     required property QtObject formatter
 
+    width: 300
+    delegate: MenuCheckItem {}
+
     MenuCommandItem { command: root.actions.command(Actions.PlayPause) }
     MenuSeparator {}
     MenuFile { actions: root.actions; controller: root.controller }

@@ -37,6 +37,7 @@ AbstractButton {
     Menu {
         id: menu
         objectName: "tracksMenu"
+        width: 320
         y: -height - 8
         x: button.width - width
         MenuTrackItems {
