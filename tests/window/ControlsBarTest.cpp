@@ -158,21 +158,15 @@ TEST(ControlsBar, TracksMenuSwitchesAudioAndListsImageSubtitlesDisabledWithTheir
     ASSERT_TRUE(rig.controller->snapshot().audioStream.has_value());
     const int playing = *rig.controller->snapshot().audioStream;
     rig.clickCentre(rig.item("tracksButton"));
-    QQuickItem* first = nullptr;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (const QVariant& v : rig.actions()->trackItems()) {
-                const QVariantMap m = v.toMap();
-                if (m["kind"].toInt() == Actions::AudioTrack && !m["checked"].toBool()) {
-                    first = rig.menuItem(m["text"].toString());
-                    return first != nullptr;
-                }
-            }
-            return false;
-        },
-        5000));
-    spinFor(250);
-    rig.clickCentre(first);
+    QString other;
+    for (const QVariant& v : rig.actions()->trackItems()) {
+        const QVariantMap m = v.toMap();
+        if (m["kind"].toInt() == Actions::AudioTrack && !m["checked"].toBool()) {
+            other = m["text"].toString();
+        }
+    }
+    ASSERT_FALSE(other.isEmpty());
+    ASSERT_TRUE(rig.chooseMenuItem(other));
     ASSERT_TRUE(waitFor([&] { return rig.controller->snapshot().audioStream != playing; }));
 
     ASSERT_TRUE(rig.open({fixtureFile("dvdsub.mkv")}, "paused"));
