@@ -21,7 +21,7 @@ QString phaseOf(WindowRig& rig) {
 }
 
 TEST(WindowKeyRouter, SpaceTogglesFromTheStageButIsLeftToAPopup) {
-    WindowRig rig({.installKeyRouter = true});
+    WindowRig rig({.libraryJson = {}, .installKeyRouter = true});
     rig.controller->keyRouter()->setFocusKeeper(
         [](QObject* focus) { return focusKeepsKeys(focus); });
     ASSERT_TRUE(rig.openAndWait({fixtureUrl(QStringLiteral("h264-aac.mp4"))}));
