@@ -86,9 +86,10 @@ TEST(MenuCommands, EnabledStatesFollowWhatIsOpen) {
           Id::VolumeUp, Id::Mute, Id::FloatOnTop, Id::KeyboardShortcuts, Id::Settings, Id::Quit}) {
         EXPECT_TRUE(enabled(rig, id)) << id;
     }
-    for (Id id : {Id::OpenRecent, Id::AddSubtitleFile, Id::CloseVideo, Id::CopyFrame, Id::SaveFrame,
-                  Id::PlayPause, Id::Chapters, Id::NextItem, Id::ShowInformation,
-                  Id::ShowStatistics, Id::ActualSize, Id::DoubleSize, Id::FitToScreen}) {
+    // (Open Recent follows the library's contents, not what is open.)
+    for (Id id : {Id::AddSubtitleFile, Id::CloseVideo, Id::CopyFrame, Id::SaveFrame, Id::PlayPause,
+                  Id::Chapters, Id::NextItem, Id::ShowInformation, Id::ShowStatistics,
+                  Id::ActualSize, Id::DoubleSize, Id::FitToScreen}) {
         EXPECT_FALSE(enabled(rig, id)) << id;
     }
     // A disabled command's key does nothing.

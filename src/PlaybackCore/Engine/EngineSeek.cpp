@@ -25,8 +25,10 @@ void EngineCore::performSeek(double target, bool precise) {
         return;
     }
     const double t = clampSeekTarget(target, info ? info->duration : std::nullopt);
-    EngineRender::setClock(targets, 0, t);
+    // Flush before the clock jumps: a drawer woken by the jump must not find the old
+    // playback's pictures due at the new time and show one of them.
     EngineRender::flush(targets);
+    EngineRender::setClock(targets, 0, t);
     videoLane.restart(t, precise ? std::optional<double>(t) : std::nullopt);
     audioLane.restart(t, t); // sound before the target is always discarded
     if (video) {
