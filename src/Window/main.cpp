@@ -21,9 +21,11 @@
 #include "Orvanto/PreferencesObject.h"
 
 #include "PlaybackCore/Foundation/FFmpegSupport.h"
+#include "PlaybackCore/Foundation/Log.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickWindow>
@@ -35,6 +37,37 @@
 
 Q_IMPORT_QML_PLUGIN(Orvanto_WindowPlugin)
 
+namespace {
+
+// The core's log lines go through Qt's logging, under the core's own category names, so one
+// set of rules (QT_LOGGING_RULES) filters the whole program.
+void routeCoreLogIntoQt() {
+    orvanto::setLogSink([](orvanto::LogCategory category, orvanto::LogLevel level,
+                           std::string_view message) {
+        const QByteArray name(orvanto::logCategoryName(category).data(),
+                              static_cast<qsizetype>(orvanto::logCategoryName(category).size()));
+        const QLoggingCategory qtCategory(name.constData());
+        const QString text =
+            QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+        switch (level) {
+        case orvanto::LogLevel::debug:
+            qCDebug(qtCategory).noquote() << text;
+            break;
+        case orvanto::LogLevel::info:
+            qCInfo(qtCategory).noquote() << text;
+            break;
+        case orvanto::LogLevel::warning:
+            qCWarning(qtCategory).noquote() << text;
+            break;
+        case orvanto::LogLevel::error:
+            qCCritical(qtCategory).noquote() << text;
+            break;
+        }
+    });
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -42,6 +75,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication app(argc, argv);
+    routeCoreLogIntoQt();
     QApplication::setApplicationName(QStringLiteral("Orvanto"));
     QApplication::setOrganizationName(QStringLiteral("Orvanto"));
     QApplication::setDesktopFileName(orvanto::MprisService::applicationId);
