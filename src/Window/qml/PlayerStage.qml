@@ -209,7 +209,9 @@ Item {
         MenuBarRow {
             objectName: "menuBar"
             visible: stage.actions !== null
-            x: 92
+            // At the trailing end of the title strip, clear of the window buttons and title.
+            anchors.right: parent.right
+            anchors.rightMargin: 16
             y: 6
             actions: stage.actions
             controller: stage.controller
