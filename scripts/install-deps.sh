@@ -16,7 +16,7 @@ packages=(
   qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-workerscript qml6-module-qtquick-shapes
   qml6-module-qt5compat-graphicaleffects qml6-module-qttest libqt6svg6
   fonts-material-design-icons-iconfont libgl1-mesa-dri libegl1 x11-utils xdotool imagemagick
-  openbox dbus at-spi2-core python3-pyatspi playerctl desktop-file-utils appstream
+  openbox dbus at-spi2-core python3-pyatspi playerctl libglib2.0-bin desktop-file-utils appstream
 )
 
 missing=()
