@@ -122,9 +122,15 @@ TEST(EmptyStateRecents, NoRecentsNoList) {
 
 TEST(EmptyStateRecents, ReturnAsksForTheOpenPanel) {
     WindowRig rig;
+    // The key only reaches the window once the window manager has activated it; on a loaded
+    // machine that can come after the first key, so the key is repeated until it is answered.
     rig.window()->requestActivate();
-    QTest::keyClick(rig.window(), Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return rig.panels->mediaRequests == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window(), 10000));
+    for (int attempt = 0; attempt < 10 && rig.panels->mediaRequests == 0; ++attempt) {
+        QTest::keyClick(rig.window(), Qt::Key_Return);
+        waitUntil([&] { return rig.panels->mediaRequests > 0; }, 1000);
+    }
+    EXPECT_EQ(rig.panels->mediaRequests, 1);
 }
 
 } // namespace
