@@ -4,6 +4,7 @@
 #include "PlaybackCore/Decode/FrameTime.h"
 #include "PlaybackCore/Foundation/FFmpegCompat.h"
 #include "PlaybackCore/Foundation/FFmpegSupport.h"
+#include "PlaybackCore/Foundation/Log.h"
 #include "PlaybackCore/Foundation/PlaybackError.h"
 
 #include <algorithm>
@@ -102,6 +103,8 @@ void VideoDecoder::makeStartupDecoder(AVStream* stream, int streamIndex) {
                                                   CodecContext::Options{{"threads", "1"}});
         framePool_->install(startup_->context());
     } catch (...) {
+        logCurrentException(LogCategory::decode, "Start-up picture helper not made; the "
+                                                 "decoder shows its first picture alone");
         startup_.reset(); // an optimisation only: the main decoder carries on alone
     }
 }
@@ -111,12 +114,15 @@ void VideoDecoder::openMainDecoder() {
         codec_->open();
     } catch (...) {
         // Usually no threads could be started: the helper showed the codec opens alone.
+        logCurrentException(LogCategory::decode,
+                            "Threaded video decoder did not open; trying a single thread");
         try {
             replacement_ = std::make_unique<CodecContext>(codec_->stream(), codec_->streamIndex(),
                                                           /*preferHardware=*/false,
                                                           CodecContext::Options{{"threads", "1"}});
             framePool_->install(replacement_->context());
         } catch (...) {
+            logCurrentException(LogCategory::decode, "Single-threaded video decoder did not open");
             openFailure_ = std::current_exception();
         }
     }
@@ -225,6 +231,8 @@ std::optional<DecodedVideoFrame> VideoDecoder::receiveStartupPicture() {
     try {
         picture = makePicture(frame);
     } catch (...) {
+        logCurrentException(LogCategory::decode, "Start-up picture dropped; the decoder's own "
+                                                 "copy follows");
         picture.reset(); // the main decoder's copy reports the failure, if it recurs
     }
     if (!picture) {
