@@ -15,14 +15,14 @@ const std::string kSource = "-f lavfi -i testsrc2=size=320x240:rate=25 ";
 const std::string kX264 = "-c:v libx264 -preset ultrafast -g 5 ";
 const std::string kX265 = "-c:v libx265 -preset ultrafast -x265-params log-level=none:";
 
-struct MediaSpec {
+struct MediaRecipe {
     const char* name;
     std::string arguments;
 };
 
 // Every file these tests decode, made on first use.
 std::filesystem::path media(const std::string& name) {
-    static const std::vector<MediaSpec> specs = {
+    static const std::vector<MediaRecipe> recipes = {
         {"bt709.mp4",
          kSource + "-frames:v 5 -vf scale=out_color_matrix=bt709 " + kX264 +
              "-pix_fmt yuv420p -color_primaries bt709 -color_trc bt709 -colorspace bt709"},
@@ -56,9 +56,9 @@ std::filesystem::path media(const std::string& name) {
         {"small.h264", "-f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 4 " + kX264 +
                            "-pix_fmt yuv420p -f h264"},
     };
-    for (const MediaSpec& spec : specs) {
-        if (name == spec.name) {
-            return makeMedia(spec.name, spec.arguments);
+    for (const MediaRecipe& recipe : recipes) {
+        if (name == recipe.name) {
+            return makeMedia(recipe.name, recipe.arguments);
         }
     }
     ADD_FAILURE() << "no media named " << name;
