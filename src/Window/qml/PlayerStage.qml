@@ -53,11 +53,8 @@ Item {
         pointerOverChrome: controlBarHover.hovered || infoHover.hovered
     }
 
-    Rectangle {
-        anchors.fill: parent
-        color: "black"
-    }
-
+    // No background of its own: the window clears to black, and the video item draws its
+    // letterbox bars; a covered full-window fill would still be paid for on a software GPU.
     Item {
         id: picture
         anchors.fill: parent
