@@ -9,6 +9,7 @@ AbstractButton {
     required property Menu menu
     // The row, which tracks the open menu.
     required property Item bar
+    required property color textColor
     objectName: "menuTitle" + text
     implicitWidth: label.implicitWidth + 20
     implicitHeight: 24
@@ -38,13 +39,13 @@ AbstractButton {
     }
     background: Rectangle {
         radius: 5
-        color: title.menu.opened ? Qt.rgba(1, 1, 1, 0.22)
-                                 : Qt.rgba(1, 1, 1, title.hovered ? 0.12 : 0)
+        readonly property color tint: title.textColor
+        color: Qt.rgba(tint.r, tint.g, tint.b, title.menu.opened ? 0.22 : title.hovered ? 0.12 : 0)
     }
     contentItem: Text {
         id: label
         text: title.text
-        color: "white"
+        color: title.textColor
         font.pixelSize: 13
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
