@@ -8,6 +8,7 @@
 #   peers    bench/playback/peers.sh (against mpv and ffmpeg's plain decode), all cores and two
 #   latency  bench/playback/latency.sh: time to first picture, seek latency
 #   sync     bench/playback/sync.sh: A/V offset over 10 minutes at 1× and 2 at 0.25×–4×
+#   idle     bench/playback/idle.sh: CPU time of a paused player with a file open
 #   window   bench/window/*.sh under Xvfb and llvmpipe: the window's CPU (playing with the
 #            controls hidden and up, paused), start-up, open and scrubbing latency, memory
 #            while iconified
@@ -112,6 +113,11 @@ sync_part() {
     SYNC_QUICK=${BENCH_QUICK:-0} run sync bash "$HERE/playback/sync.sh" "$BUILD"
 }
 
+idle_part() {
+    section "playback: paused with a file open"
+    run idle bash "$HERE/playback/idle.sh" "$BUILD"
+}
+
 window_part() {
     section "window: CPU playing, with the controls up and paused (Xvfb, llvmpipe)"
     run window-cpu bash "$HERE/window/window-cpu.sh" "$BUILD"
@@ -123,7 +129,7 @@ window_part() {
     run memory-iconified bash "$HERE/window/memory-iconified.sh" "$BUILD"
 }
 
-for part in decode micro cpu peers latency sync window; do
+for part in decode micro cpu peers latency sync idle window; do
     if wanted $part; then
         ${part}_part
     fi

@@ -15,14 +15,25 @@ for tool in "$PLAY" "$MEASURE"; do
     fi
 done
 
-# The decoder's thread count, worked out as the player does: the cores this process may run
-# on (nproc follows taskset and cpusets), 1 to 8.
+# decoder_threads CLIP — the decoder's thread count for CLIP, worked out as the player does:
+# one per 1080p30 of pixels (rounded up), at least two, at most six or the cores this process
+# may run on (nproc follows taskset and cpusets).
 decoder_threads() {
-    local n
-    n=$(nproc)
-    ((n < 1)) && n=1
-    ((n > 8)) && n=8
-    echo "$n"
+    local most wanted
+    most=$(nproc)
+    ((most < 1)) && most=1
+    ((most > 6)) && most=6
+    wanted=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height,avg_frame_rate \
+        -of csv=p=0 "$1" | awk -F, '{ split($3, r, "/"); fps = r[2] > 0 ? r[1] / r[2] : 0;
+            if ($1 <= 0 || $2 <= 0 || fps <= 0) { print 0; exit }
+            x = $1 * $2 * fps / (1920 * 1080 * 30); n = int(x); if (n < x) n++; print n }')
+    if ((${wanted:-0} <= 0)); then
+        echo "$most"
+        return
+    fi
+    ((wanted < 2)) && wanted=2
+    ((wanted > most)) && wanted=$most
+    echo "$wanted"
 }
 
 # json_field KEY < line — a number from the tool's one-line JSON summary; empty when absent.
