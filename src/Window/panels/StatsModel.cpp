@@ -33,7 +33,19 @@ void StatsModel::setController(PlayerController* controller) {
     refresh();
 }
 
+void StatsModel::setLive(bool live) {
+    if (live_ == live) {
+        return;
+    }
+    live_ = live;
+    emit liveChanged();
+    refresh();
+}
+
 void StatsModel::refresh() {
+    if (!live_) {
+        return;
+    }
     if (!controller_) {
         show(PlaybackSnapshot{}, std::nullopt);
         return;

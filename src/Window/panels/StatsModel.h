@@ -31,6 +31,9 @@ class StatsModel : public QAbstractListModel {
     Q_PROPERTY(QString inputBitRate READ inputBitRate NOTIFY historyChanged)
     // The longest label among the rows shown, for the label column's width.
     Q_PROPERTY(QString longestLabel READ longestLabel NOTIFY longestLabelChanged)
+    // Follows the controller's snapshots only while true (the overlay is on screen); made
+    // true again, it catches up at once.
+    Q_PROPERTY(bool live READ live WRITE setLive NOTIFY liveChanged)
 
 public:
     enum Role { LabelRole = Qt::UserRole + 1, ValueRole };
@@ -42,6 +45,8 @@ public:
     QList<qreal> history() const { return history_; }
     QString inputBitRate() const { return inputBitRate_; }
     QString longestLabel() const { return longestLabel_; }
+    bool live() const { return live_; }
+    void setLive(bool live);
 
     // Shows these values; the controller's next snapshot replaces them.
     void show(const PlaybackSnapshot& snapshot, const std::optional<VideoDetails>& video);
@@ -54,6 +59,7 @@ signals:
     void controllerChanged();
     void historyChanged();
     void longestLabelChanged();
+    void liveChanged();
 
 private:
     void refresh();
@@ -64,6 +70,7 @@ private:
     QList<qreal> history_;
     QString inputBitRate_;
     QString longestLabel_;
+    bool live_ = true;
 };
 
 } // namespace orvanto::panels

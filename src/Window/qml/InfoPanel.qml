@@ -134,7 +134,7 @@ Item {
                 model: infoModel
                 boundsBehavior: Flickable.StopAtBounds
                 reuseItems: true
-                cacheBuffer: 200
+                cacheBuffer: 0
                 ScrollBar.vertical: ScrollBar {
                     policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
                 }

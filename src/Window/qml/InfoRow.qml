@@ -1,7 +1,8 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Orvanto.Window
 
+// Not bound components: Qt 6.4's Loader creates its item in a context of its own, which bound
+// components refuse.
 // A labelled fact of the information panel: the label in a 112 px column, the value beside
 // it, selectable, cut in the middle past `lineLimit` lines. Shows nothing for an empty value.
 // Read by a screen reader as one element, "label: value".
@@ -20,7 +21,7 @@ Item {
 
     FontMetrics {
         id: metrics
-        font: valueText.font
+        font.pixelSize: Theme.textSize.callout
     }
 
     Text {
@@ -33,26 +34,49 @@ Item {
         horizontalAlignment: Text.AlignLeft
         Accessible.ignored: true
     }
-    TextEdit {
+    // One line: a light single-line field; several lines: a text editor that wraps. Both are
+    // read-only and selectable.
+    Loader {
         id: valueText
-        objectName: "infoRowValue"
         x: 112 + 12
         width: Math.max(0, row.width - x)
-        // Cut in the middle to what fits the allowed lines, then wrapped; the height limit
-        // catches what word wrapping still pushes past them.
-        text: row.lineLimit <= 1
-              ? metrics.elidedText(row.value, Qt.ElideMiddle, width)
-              : metrics.elidedText(row.value, Qt.ElideMiddle, width * row.lineLimit * 0.9)
-        height: Math.min(contentHeight, row.lineLimit * metrics.height + 1)
-        clip: row.lineLimit > 1
-        wrapMode: row.lineLimit <= 1 ? TextEdit.NoWrap : TextEdit.WrapAtWordBoundaryOrAnywhere
-        horizontalAlignment: TextEdit.AlignLeft
-        readOnly: true
-        selectByMouse: true
-        activeFocusOnPress: false
-        font.pixelSize: Theme.textSize.callout
-        color: "white"
-        selectionColor: Theme.orange
-        Accessible.ignored: true
+        height: item ? item.height : 0
+        sourceComponent: row.lineLimit <= 1 ? oneLine : severalLines
+    }
+    Component {
+        id: oneLine
+        TextInput {
+            objectName: "infoRowValue"
+            width: valueText.width
+            text: metrics.elidedText(row.value, Qt.ElideMiddle, width)
+            readOnly: true
+            selectByMouse: true
+            activeFocusOnPress: false
+            font.pixelSize: Theme.textSize.callout
+            color: "white"
+            selectionColor: Theme.orange
+            Accessible.ignored: true
+        }
+    }
+    Component {
+        id: severalLines
+        TextEdit {
+            objectName: "infoRowValue"
+            width: valueText.width
+            // Cut in the middle to what fits the allowed lines, then wrapped; the height
+            // limit catches what word wrapping still pushes past them.
+            text: metrics.elidedText(row.value, Qt.ElideMiddle, width * row.lineLimit * 0.9)
+            height: Math.min(contentHeight, row.lineLimit * metrics.height + 1)
+            clip: true
+            wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
+            horizontalAlignment: TextEdit.AlignLeft
+            readOnly: true
+            selectByMouse: true
+            activeFocusOnPress: false
+            font.pixelSize: Theme.textSize.callout
+            color: "white"
+            selectionColor: Theme.orange
+            Accessible.ignored: true
+        }
     }
 }

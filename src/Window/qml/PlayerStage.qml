@@ -238,6 +238,7 @@ Item {
                 sourceComponent: StatsOverlay {
                     objectName: "statsOverlay"
                     controller: stage.controller
+                    live: chrome.visible && statsHolder.visible
                     reduceTransparency: stage.reduceTransparency
                     increaseContrast: stage.increaseContrast
                     blur: stage.blurAvailable

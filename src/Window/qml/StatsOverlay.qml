@@ -12,6 +12,9 @@ Item {
     property bool increaseContrast: false
     property bool blur: false
     property Item backdrop: null
+    // False while the overlay is out of sight (the chrome hidden): its rows then stop
+    // following the snapshots.
+    property bool live: true
 
     width: 340
     height: column.implicitHeight + 28
@@ -23,6 +26,7 @@ Item {
         id: statsModel
         objectName: "statsModel"
         controller: overlay.controller
+        live: overlay.live
     }
     FontMetrics {
         id: tableMetrics
