@@ -2,14 +2,15 @@
 # CPU cost of the statistics overlay: the 1080p clip playing in a 1280x720 window with the
 # pointer resting on the control bar (so the controls, and the overlay with them, stay on
 # screen), measured with the overlay hidden and then shown, in alternating rounds; the figure is
-# the median of the per-round differences. Default appearance, Mesa llvmpipe.
+# the median of the per-round differences (the rounds fit in the 60 s clip). Default appearance,
+# Mesa llvmpipe.
 # usage: bench/window/stats-overlay-cpu.sh [BUILD]
 set -euo pipefail
 BUILD=$(cd "${1:-build}" && pwd)
 source "$(dirname "${BASH_SOURCE[0]}")/window-common.sh"
 ensure_xvfb "$BUILD"
 need "$ORVANTO" "$CLIP_1080"
-SECONDS_MEASURED=${SECONDS_MEASURED:-8}
+SECONDS_MEASURED=${SECONDS_MEASURED:-7}
 ROUNDS=${ROUNDS:-3}
 
 xdotool mousemove 0 0

@@ -135,9 +135,11 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 reuseItems: true
                 cacheBuffer: 0
-                ScrollBar.vertical: ScrollBar {
-                    policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
-                }
+                // Shown while the list scrolls or is hovered (a scroll bar always on, bound to the
+            // list's estimated content height, kept the window redrawing).
+            ScrollBar.vertical: ScrollBar {
+                policy: ScrollBar.AsNeeded
+            }
 
                 header: Item {
                     width: list.width

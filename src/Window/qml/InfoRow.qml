@@ -40,7 +40,7 @@ Item {
         id: valueText
         x: 112 + 12
         width: Math.max(0, row.width - x)
-        height: item ? item.height : 0
+        // No height of its own: the loader takes the height of the field it loads.
         sourceComponent: row.lineLimit <= 1 ? oneLine : severalLines
     }
     Component {
