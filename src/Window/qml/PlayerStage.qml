@@ -55,11 +55,8 @@ Item {
         pointerOverChrome: controlBarHover.hovered || infoHover.hovered
     }
 
-    Rectangle {
-        anchors.fill: parent
-        color: "black"
-    }
-
+    // No background of its own: the window clears to black, and the video item draws its
+    // letterbox bars; a covered full-window fill would still be paid for on a software GPU.
     Item {
         id: picture
         anchors.fill: parent
@@ -161,6 +158,8 @@ Item {
         }
 
         TitleStrip {
+            id: titleStrip
+            objectName: "titleStrip"
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
@@ -168,6 +167,8 @@ Item {
             formatter: stage.formatter
             reduceTransparency: stage.reduceTransparency
             increaseContrast: stage.increaseContrast
+            trailingInset: menuBar.visible ? menuBar.width + menuBar.anchors.rightMargin : 0
+            trailingInsetHeight: menuBar.y + menuBar.height
         }
 
         Item {
@@ -209,6 +210,7 @@ Item {
         }
 
         MenuBarRow {
+            id: menuBar
             objectName: "menuBar"
             visible: stage.actions !== null
             // At the trailing end of the title strip, clear of the window buttons and title.
@@ -224,7 +226,7 @@ Item {
             id: statsHolder
             objectName: "statsSlot"
             readonly property bool shown: stage.controller.isStatsVisible
-            y: 52
+            y: 52 + titleStrip.stackedOffset
             x: shown ? 16 : -width - 16
             width: childrenRect.width
             height: childrenRect.height
@@ -251,7 +253,7 @@ Item {
             id: infoHolder
             objectName: "infoSlot"
             readonly property bool shown: stage.infoShown
-            y: 44
+            y: 44 + titleStrip.stackedOffset
             x: shown ? parent.width - width - 14 : parent.width + 14
             width: childrenRect.width
             height: Math.max(0, parent.height - 44 - 124)
