@@ -64,7 +64,12 @@ public:
         data->setData(QStringLiteral("image/png"), png);
         QGuiApplication::clipboard()->setMimeData(data);
     }
-    void setText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
+    // QClipboard reports no failure; the copy took when the clipboard now reads it back.
+    bool setText(const QString& text) override {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setText(text);
+        return clipboard->text() == text;
+    }
 };
 
 class SystemBeeper final : public Beeper {

@@ -33,7 +33,9 @@ public:
     virtual ~Clipboard() = default;
     // Replaces the clipboard's contents with one PNG image ("image/png").
     virtual void setPng(const QByteArray& png) = 0;
-    virtual void setText(const QString& text) = 0;
+    // Replaces the clipboard's contents with plain text; false when the clipboard refused it
+    // (another client kept it, or no clipboard is reachable).
+    virtual bool setText(const QString& text) = 0;
 };
 
 class Beeper {

@@ -85,7 +85,11 @@ void PlayerController::copyInformation() {
     if (!media_) {
         return;
     }
-    options_.services.clipboard->setText(toQString(media_->info.reportText()));
+    // No toast claims a copy the clipboard refused; the beep says nothing happened.
+    if (!options_.services.clipboard->setText(toQString(media_->info.reportText()))) {
+        options_.services.beeper->beep();
+        return;
+    }
     showToast(QStringLiteral("doc.on.doc.fill"), QStringLiteral("Information copied"));
 }
 

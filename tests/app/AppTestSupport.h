@@ -49,9 +49,17 @@ public:
 class FakeClipboard final : public Clipboard {
 public:
     void setPng(const QByteArray& png) override { this->png = png; }
-    void setText(const QString& text) override { this->text = text; }
+    bool setText(const QString& text) override {
+        if (refuse) {
+            return false;
+        }
+        this->text = text;
+        return true;
+    }
     std::optional<QByteArray> png;
     std::optional<QString> text;
+    // Makes setText fail, as a clipboard another client keeps.
+    bool refuse = false;
 };
 
 class CountingBeeper final : public Beeper {

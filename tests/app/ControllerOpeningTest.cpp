@@ -368,6 +368,18 @@ TEST_F(ControllerOpening, TheOpenPanelReplacesThePlaylistUnlessCancelled) {
     EXPECT_EQ(c.toast()->text, "Information copied");
 }
 
+TEST_F(ControllerOpening, ARefusedInformationCopyShowsNoToastAndBeeps) {
+    ControllerRig rig;
+    PlayerController& c = *rig.controller;
+    rig.clipboard->refuse = true;
+    c.open({mediaUrl("tone.m4a")});
+    ASSERT_TRUE(waitUntil([&] { return c.hasMedia() && c.runningJobs() == 0; }));
+    const int beepsBefore = rig.beeper->beeps;
+    c.copyInformation();
+    EXPECT_FALSE(c.toast().has_value());
+    EXPECT_EQ(rig.beeper->beeps, beepsBefore + 1);
+}
+
 // Reopening the playing file from the recents saves its position first, so it resumes there.
 // The 120 s file keeps real-time playback clear of its last 15 s, where positions are no
 // longer kept, however slow the machine.

@@ -32,7 +32,7 @@ public:
 class SilentClipboard final : public Clipboard {
 public:
     void setPng(const QByteArray&) override {}
-    void setText(const QString&) override {}
+    bool setText(const QString&) override { return true; }
 };
 class SilentBeeper final : public Beeper {
 public:

@@ -44,9 +44,11 @@ public:
         ++mediaRequests;
         return {};
     }
-    std::optional<QUrl> chooseSubtitleFile(const QString&) override { return std::nullopt; }
+    std::optional<QUrl> chooseSubtitleFile(const QString&) override { return subtitleAnswer; }
     std::optional<QString> chooseFrameDestination(const QString&) override { return std::nullopt; }
     int mediaRequests = 0;
+    // What the subtitle panel answers; cancelled when empty.
+    std::optional<QUrl> subtitleAnswer;
 };
 
 class RecordingAnnouncer final : public Announcer {

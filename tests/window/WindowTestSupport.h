@@ -80,6 +80,8 @@ inline std::string describe(QRgb c) {
 class QmlWindow {
 public:
     explicit QmlWindow(const QByteArray& qml) {
+        // Where the window's module keeps its QML files.
+        engine_.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine_);
         component.setData(qml, QUrl(QStringLiteral("qrc:/test/Scene.qml")));
         window_.reset(qobject_cast<QQuickWindow*>(component.create()));

@@ -15,6 +15,8 @@ Item {
     required property QtObject presenter
     required property QtObject desktop
     required property Window window
+    // Reveals files in the desktop's file manager (FileManager); may be null.
+    property QtObject fileManager: null
     property bool blurAvailable: false
     // The window's commands: the control bar's, the menu bar's and the right-click menu's.
     property Actions actions: null
@@ -232,6 +234,19 @@ Item {
             visible: opacity > 0
             OrvantoAnimation on x { reduceMotion: stage.reduceMotion; duration: 350; easingType: Easing.OutCubic }
             OrvantoAnimation on opacity { reduceMotion: stage.reduceMotion; duration: 350; easingType: Easing.OutCubic }
+            // Made only while shown or sliding out: a hidden overlay costs nothing.
+            Loader {
+                active: statsHolder.shown || statsHolder.opacity > 0
+                sourceComponent: StatsOverlay {
+                    objectName: "statsOverlay"
+                    controller: stage.controller
+                    live: chrome.visible && statsHolder.visible
+                    reduceTransparency: stage.reduceTransparency
+                    increaseContrast: stage.increaseContrast
+                    blur: stage.blurAvailable
+                    backdrop: picture
+                }
+            }
         }
 
         Item {
@@ -248,6 +263,19 @@ Item {
             OrvantoAnimation on opacity { reduceMotion: stage.reduceMotion; duration: 350; easingType: Easing.OutCubic }
             HoverHandler {
                 id: infoHover
+            }
+            Loader {
+                active: infoHolder.shown || infoHolder.opacity > 0
+                sourceComponent: InfoPanel {
+                    objectName: "infoPanel"
+                    controller: stage.controller
+                    fileManager: stage.fileManager
+                    maximumHeight: infoHolder.height
+                    reduceTransparency: stage.reduceTransparency
+                    increaseContrast: stage.increaseContrast
+                    blur: stage.blurAvailable
+                    backdrop: picture
+                }
             }
         }
     }

@@ -87,6 +87,7 @@ Window {
             presenter: playerWindow.presenter
             desktop: playerWindow.desktop
             window: playerWindow
+            fileManager: playerWindow.fileManager
             blurAvailable: playerWindow.blurAvailable
             actions: commandTable
         }

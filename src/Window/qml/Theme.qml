@@ -69,6 +69,9 @@ QtObject {
         "clock.arrow.circlepath": "\ue889",
         "hifispeaker.2": "\ue32d",
         "folder": "\ue2c7",
+        "cpu": "\ue322",
+        "waveform": "\ue1b8",
+        "doc": "\ue873",
         "square": "\ue3c6"
     })
 
