@@ -13,7 +13,7 @@ AbstractButton {
     implicitWidth: label.implicitWidth + 20
     implicitHeight: 24
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     text: menu.title
     onClicked: {
         if (menu.opened) {
@@ -40,6 +40,8 @@ AbstractButton {
         radius: 5
         color: title.menu.opened ? Qt.rgba(1, 1, 1, 0.22)
                                  : Qt.rgba(1, 1, 1, title.hovered ? 0.12 : 0)
+        border.width: title.visualFocus ? 1.5 : 0
+        border.color: Theme.orange
     }
     contentItem: Text {
         id: label
@@ -51,4 +53,5 @@ AbstractButton {
     }
     Accessible.role: Accessible.MenuItem
     Accessible.name: text
+    Accessible.onPressAction: clicked()
 }
