@@ -36,7 +36,7 @@ asan-test: deps
 tsan-test: deps
 	@$(CMAKE) -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTO_SANITIZE=thread >/dev/null
 	@$(CMAKE) --build build-tsan -j $(JOBS)
-	@cd build-tsan && ctest --output-on-failure -j $(JOBS) -R '$(or $(TSAN_TESTS),.)'
+	@cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_OPTIONS)" ctest --output-on-failure -j $(JOBS) -R '$(or $(TSAN_TESTS),.)'
 
 # libFuzzer targets (clang-14 with ASan + UBSan), seeded from the fixtures, each run for
 # FUZZ_SECONDS. New corpus entries stay in build-fuzz/corpus; a finding lands in

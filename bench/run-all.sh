@@ -8,6 +8,7 @@
 #   peers    bench/playback/peers.sh (against mpv and ffmpeg's plain decode), all cores and two
 #   latency  bench/playback/latency.sh: time to first picture, seek latency
 #   sync     bench/playback/sync.sh: A/V offset over 10 minutes at 1× and 2 at 0.25×–4×
+#   idle     bench/playback/idle.sh: CPU time of a paused player with a file open
 #
 # BENCH_ONLY=LIST (comma-separated part names) runs only those parts; BENCH_QUICK=1 shortens
 # the A/V runs (1 minute instead of 10). The whole set takes about 90 minutes, most of it
@@ -109,7 +110,12 @@ sync_part() {
     SYNC_QUICK=${BENCH_QUICK:-0} run sync bash "$HERE/playback/sync.sh" "$BUILD"
 }
 
-for part in decode micro cpu peers latency sync; do
+idle_part() {
+    section "playback: paused with a file open"
+    run idle bash "$HERE/playback/idle.sh" "$BUILD"
+}
+
+for part in decode micro cpu peers latency sync idle; do
     if wanted $part; then
         ${part}_part
     fi

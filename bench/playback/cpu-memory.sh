@@ -16,7 +16,6 @@ set -uo pipefail
 BUILD=${1:?usage: cpu-memory.sh BUILD}
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-THREADS=$(decoder_threads)
 RUNS=${CPU_RUNS:-3}
 TAG="[$CORES cores]"
 SCRATCH=$BENCH_HOME/runs
@@ -48,6 +47,7 @@ ffmpeg_run() { # NAME FILE
 # the verdict is the median of the turns' ratios (each ratio from runs made back to back).
 compare() { # NAME FILE MEMORY_ALLOWANCE_MB
     local name=$1 file=$2 allowance=$3
+    THREADS=$(decoder_threads "$file")
     echo "== $name: ffmpeg baseline and orvanto-play in turn, $RUNS times, 1×, $THREADS decoder threads $TAG"
     local -a ff_cpus=() ff_rsss=() cpus=() rsss=() lates=() ratios=()
     local i

@@ -36,7 +36,7 @@ fi
 echo "== ffmpeg baseline: open and decode the first picture, $OPENS runs $TAG"
 values=()
 for ((i = 0; i < OPENS; i++)); do
-    "$MEASURE" ffmpeg -hide_banner -nostdin -loglevel error -threads "$(decoder_threads)" \
+    "$MEASURE" ffmpeg -hide_banner -nostdin -loglevel error -threads "$(decoder_threads "$f")" \
         -i "$f" -frames:v 1 -f null - 2>"$BENCH_HOME/ff.err"
     values+=("$(calc "$(measure_field wall_s "$BENCH_HOME/ff.err") * 1000")")
 done

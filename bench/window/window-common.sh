@@ -1,15 +1,16 @@
 # Shared by the window benchmarks; sourced, not run. The caller sets BUILD (the build folder).
 # Each benchmark runs itself on a private X server with openbox and Mesa's llvmpipe (the
-# window tests' runner) and prints verdict lines as bench/run-all.sh collects them:
-#   PASS|FAIL <what>: <figure> (<limit>)   INFO <what>: <figure>   SKIP <what>: <reason>
+# window tests' runner) and prints verdict lines as bench/run-all.sh collects them (the
+# format and the helpers calc, median, verdict and info come from bench/common.sh).
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 XVFB_RUNNER=$ROOT/tests/window/run-under-xvfb.sh
 BIN=$BUILD/bin
-ORVANTO=$BIN/orvanto
+# ORVANTO_PROGRAM picks another build of the player (comparisons).
+ORVANTO=${ORVANTO_PROGRAM:-$BIN/orvanto}
 PLAY=$BIN/orvanto-play
-BENCH_FIXTURES=${BENCH_FIXTURES:-$BUILD/bench-fixtures}
+source "$ROOT/bench/common.sh"
 CLIP_1080=$BENCH_FIXTURES/h264-1080p30-60s.mp4
 
 # Re-runs the calling script under the private X server once.
@@ -22,17 +23,11 @@ ensure_xvfb() {
 need() {
     for f in "$@"; do
         if [[ ! -e $f ]]; then
-            echo "SKIP $(basename "$0"): $f is missing (build the project; make bench-fixtures)"
+            echo "SKIP  $(basename "$0"): $f is missing (build the project; make bench-fixtures)"
             exit 0
         fi
     done
 }
-
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-BENCH_HOME=$(mktemp -d)
-trap 'rm -rf "$BENCH_HOME"' EXIT
-export XDG_CONFIG_HOME=$BENCH_HOME/config XDG_DATA_HOME=$BENCH_HOME/data
-export XDG_CACHE_HOME=$BENCH_HOME/cache
 
 # CPU seconds (user + system) a process and its threads have used so far.
 cpu_seconds() {
@@ -67,8 +62,11 @@ stop() {
     wait "$1" 2>/dev/null || true
 }
 
-median() { sort -n | awk '{a[NR]=$1} END {if (NR % 2) print a[(NR+1)/2]; else print (a[NR/2] + a[NR/2+1]) / 2}'; }
-
-verdict() { # what figure limit-expression limit-text
-    if (($(echo "$3" | bc))); then echo "PASS $1: $2 ($4)"; else echo "FAIL $1: $2 ($4)"; fi
+# wait_for_mark EVENT LOG — waits up to 20 s for an `orvanto-timing EVENT` line in LOG.
+wait_for_mark() {
+    for _ in $(seq 200); do
+        grep -q "^orvanto-timing $1 " "$2" && return 0
+        sleep 0.1
+    done
+    return 1
 }

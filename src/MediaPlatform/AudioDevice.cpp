@@ -112,6 +112,10 @@ void AudioDevice::start() {
     SDL_PauseAudioDevice(id_, 0);
 }
 
+void AudioDevice::pause() {
+    SDL_PauseAudioDevice(id_, 1);
+}
+
 void AudioDevice::callback(void* self, std::uint8_t* stream, int length) {
     auto* device = static_cast<AudioDevice*>(self);
     const int frames = length / static_cast<int>(2 * sizeof(float));

@@ -31,6 +31,8 @@ public:
     AudioDevice& operator=(const AudioDevice&) = delete;
 
     void start();
+    // Stops the callbacks (SDL plays silence); returns once a callback in progress is done.
+    void pause();
 
     int sampleRate() const { return sampleRate_; }
     int bufferFrames() const { return bufferFrames_; }

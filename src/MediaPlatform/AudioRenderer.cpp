@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace orvanto {
@@ -76,6 +77,9 @@ struct AudioRenderer::Impl {
         double error = 0;
         double integral = 0;
     } stretch;
+
+    std::mutex suspendMutex;
+    bool suspended = false; // guarded by suspendMutex
 
     // Declared last: destroyed first, so the callback stops before the state above goes.
     std::unique_ptr<AudioDevice> device;
@@ -150,6 +154,35 @@ void AudioRenderer::flush() {
     }
     impl_->queue.flush();
     impl_->queue.reclaim();
+}
+
+void AudioRenderer::suspendOutput() {
+    Impl& impl = *impl_;
+    if (!impl.device) {
+        return;
+    }
+    std::lock_guard lock(impl.suspendMutex);
+    if (impl.suspended) {
+        return;
+    }
+    impl.suspended = true;
+    impl.device->pause();
+    // The stretcher restarts on the next callback: the timeline changes anyway.
+    impl.synchronizer->detachDevice();
+}
+
+void AudioRenderer::resumeOutput() {
+    Impl& impl = *impl_;
+    if (!impl.device) {
+        return;
+    }
+    std::lock_guard lock(impl.suspendMutex);
+    if (!impl.suspended) {
+        return;
+    }
+    impl.suspended = false;
+    impl.synchronizer->attachDevice();
+    impl.device->start();
 }
 
 void AudioRenderer::setVolume(float volume) {

@@ -11,7 +11,7 @@
 // Audio of any sample rate is accepted; it is converted to the device rate when enqueued.
 // When no audio device can be opened at all (not even SDL's "dummy" driver), or Options
 // ask for none, the renderer drops what it is given and the clock runs on the monotonic
-// clock.
+// time source.
 //
 // Threads: enqueue() and flush() are called from one thread at a time (the engine's queue).
 // volume/mute setters and all getters may be called from any thread. The device callback
@@ -72,6 +72,14 @@ public:
     float volume() const;
     void setMuted(bool muted);
     bool isMuted() const;
+
+    // While the clock stands still the device's callbacks are not needed: suspendOutput()
+    // stops them and hands the clock to the monotonic time source (where rate 0 holds its
+    // value); resumeOutput() starts them again, before a rate other than 0 is set, so the
+    // new timeline starts with the first callback as at the beginning. Both are no-ops
+    // when already in that state or without a device. Any thread (the engine's).
+    void suspendOutput();
+    void resumeOutput();
 
     // False when no audio device is open.
     bool hasOutput() const;

@@ -21,14 +21,14 @@ std::int64_t RenderSynchronizer::steadyNanoseconds() {
         .count();
 }
 
-RenderSynchronizer::RenderSynchronizer(MonotonicClock clock) : clock_(std::move(clock)) {
-    anchorNs_ = clock_();
+RenderSynchronizer::RenderSynchronizer(TimeSource timeSource) : timeSource_(std::move(timeSource)) {
+    anchorNs_ = timeSource_();
 }
 
 void RenderSynchronizer::setRate(double rate, double timeSeconds) {
     {
         std::lock_guard lock(mutex_);
-        const std::int64_t now = clock_();
+        const std::int64_t now = timeSource_();
         checkStallLocked(now);
         rate_ = sanitizedRate(rate);
         anchorTime_ = std::isfinite(timeSeconds) ? timeSeconds : 0.0;
@@ -53,7 +53,7 @@ void RenderSynchronizer::setRate(double rate, MediaTime time) {
 
 double RenderSynchronizer::currentTime() const {
     std::lock_guard lock(mutex_);
-    const std::int64_t now = clock_();
+    const std::int64_t now = timeSource_();
     checkStallLocked(now);
     return timeLocked(now);
 }
@@ -65,7 +65,7 @@ double RenderSynchronizer::rate() const {
 
 bool RenderSynchronizer::followsAudioDevice() const {
     std::lock_guard lock(mutex_);
-    checkStallLocked(clock_());
+    checkStallLocked(timeSource_());
     return timebase_ == Timebase::device;
 }
 
@@ -75,13 +75,13 @@ void RenderSynchronizer::attachDevice() {
     sampleRate_ = 0;
     framesWritten_ = 0;
     reportHeard_ = 0;
-    reportNs_ = clock_();
+    reportNs_ = timeSource_();
 }
 
 RenderSynchronizer::DeviceTimeline
 RenderSynchronizer::beginDeviceCallback(std::int64_t framePosition, int sampleRate, bool hasAudio) {
     std::lock_guard lock(mutex_);
-    const std::int64_t now = clock_();
+    const std::int64_t now = timeSource_();
     if (sampleRate != sampleRate_) {
         // First callback after attachDevice(): positions start here.
         sampleRate_ = sampleRate;
@@ -119,7 +119,7 @@ RenderSynchronizer::beginDeviceCallback(std::int64_t framePosition, int sampleRa
 
 void RenderSynchronizer::endDeviceCallback(std::int64_t framesWritten, std::int64_t latencyFrames) {
     std::lock_guard lock(mutex_);
-    const std::int64_t now = clock_();
+    const std::int64_t now = timeSource_();
     // Never step backwards: a callback that came early must not pull the heard position
     // behind what was already extrapolated.
     const double previous = heardPositionLocked(now);
@@ -132,14 +132,14 @@ void RenderSynchronizer::endDeviceCallback(std::int64_t framesWritten, std::int6
 
 void RenderSynchronizer::detachDevice() {
     std::lock_guard lock(mutex_);
-    const std::int64_t now = clock_();
+    const std::int64_t now = timeSource_();
     switchToMonotonicLocked(now);
     attached_ = false;
 }
 
 double RenderSynchronizer::devicePlayingPosition() const {
     std::lock_guard lock(mutex_);
-    const std::int64_t now = clock_();
+    const std::int64_t now = timeSource_();
     if (!deviceReportingLocked(now) || sampleRate_ == 0) {
         return -1;
     }
@@ -173,7 +173,7 @@ double RenderSynchronizer::timeLocked(std::int64_t nowNs) const {
 void RenderSynchronizer::checkStallLocked(std::int64_t nowNs) const {
     if (attached_ && nowNs - reportNs_ > kStallNs) {
         // The device froze (or never started): its position stopped, so the clock keeps the
-        // value it had and runs on from there on the monotonic clock.
+        // value it had and runs on from there on the monotonic time source.
         switchToMonotonicLocked(nowNs);
     }
 }

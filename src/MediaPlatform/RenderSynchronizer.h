@@ -5,12 +5,12 @@
 // Timebases: while sound plays — an audio device is running and the audio renderer has audio
 // queued — the clock follows the frames the device has consumed, so picture and sound cannot
 // drift apart whatever the device's real speed. Otherwise (no audio output, nothing queued,
-// or the device stalled for longer than kDeviceStallTimeout) it runs on the monotonic clock.
+// or the device stalled for longer than kDeviceStallTimeout) it runs on the monotonic time source.
 // Switching between the two keeps the clock's value continuous.
 //
 // Device model: after a callback has handed the device `framesWritten` frames in total, the
 // frame being heard is framesWritten − latencyFrames (latency = the device buffer). Between
-// callbacks the heard position advances at the device rate on the monotonic clock, but never
+// callbacks the heard position advances at the device rate on the monotonic time source, but never
 // past framesWritten, so the clock never runs ahead of what was actually handed over.
 //
 // setRate(rate, time) while a device is attached takes effect with the device's next
@@ -32,14 +32,15 @@ namespace orvanto {
 
 class RenderSynchronizer {
 public:
-    // Monotonic time in nanoseconds. Injected so tests can drive the clock deterministically.
-    using MonotonicClock = std::function<std::int64_t()>;
+    // A time source: monotonic nanoseconds, not a playback clock. Injected so tests can move
+    // time by hand.
+    using TimeSource = std::function<std::int64_t()>;
     static std::int64_t steadyNanoseconds();
 
     // Without device reports for this long, the device is considered stalled.
     static constexpr std::chrono::milliseconds kDeviceStallTimeout{250};
 
-    explicit RenderSynchronizer(MonotonicClock clock = steadyNanoseconds);
+    explicit RenderSynchronizer(TimeSource timeSource = steadyNanoseconds);
     RenderSynchronizer(const RenderSynchronizer&) = delete;
     RenderSynchronizer& operator=(const RenderSynchronizer&) = delete;
 
@@ -84,7 +85,7 @@ public:
     // Called at the end of each callback: total frames handed to the device and the device
     // latency in frames.
     void endDeviceCallback(std::int64_t framesWritten, std::int64_t latencyFrames);
-    // The device stopped (closed): back to the monotonic clock.
+    // The device stopped (closed): back to the monotonic time source.
     void detachDevice();
     // The frame position being heard now (smoothed), or -1 when no device is reporting.
     double devicePlayingPosition() const;
@@ -98,7 +99,7 @@ private:
     void checkStallLocked(std::int64_t nowNs) const;
     void switchToMonotonicLocked(std::int64_t nowNs) const;
 
-    MonotonicClock clock_;
+    TimeSource timeSource_;
     std::mutex observerMutex_;             // held while the observer runs
     std::function<void()> changeObserver_; // guarded by observerMutex_
     mutable std::mutex mutex_;

@@ -8,7 +8,7 @@ RenderTargets RenderTargets::make() {
 
 RenderTargets RenderTargets::make(RenderTargetsOptions options) {
     RenderTargets targets;
-    targets.synchronizer = std::make_shared<RenderSynchronizer>(std::move(options.clock));
+    targets.synchronizer = std::make_shared<RenderSynchronizer>(std::move(options.timeSource));
     targets.displayLayer = std::make_shared<DisplayLayer>(targets.synchronizer);
     targets.videoRenderer = targets.displayLayer->sampleBufferRenderer();
     targets.audioRenderer =
@@ -17,9 +17,9 @@ RenderTargets RenderTargets::make(RenderTargetsOptions options) {
     return targets;
 }
 
-RenderTargets RenderTargets::makeWithoutAudioDevice(RenderSynchronizer::MonotonicClock clock) {
+RenderTargets RenderTargets::makeWithoutAudioDevice(RenderSynchronizer::TimeSource timeSource) {
     RenderTargetsOptions options;
-    options.clock = std::move(clock);
+    options.timeSource = std::move(timeSource);
     options.audio.openDevice = false;
     return make(std::move(options));
 }

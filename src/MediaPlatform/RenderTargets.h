@@ -15,8 +15,8 @@
 namespace orvanto {
 
 struct RenderTargetsOptions {
-    // The monotonic clock the synchroniser runs on when no audio device drives it.
-    RenderSynchronizer::MonotonicClock clock = RenderSynchronizer::steadyNanoseconds;
+    // The time source the synchroniser runs on when no audio device drives it.
+    RenderSynchronizer::TimeSource timeSource = RenderSynchronizer::steadyNanoseconds;
     AudioRendererOptions audio;
 };
 
@@ -30,8 +30,8 @@ struct RenderTargets {
     // the audio renderer (which opens the device); the clock is left at rate 0, time zero.
     static RenderTargets make();
     static RenderTargets make(RenderTargetsOptions options);
-    // For unit tests: no audio device, the clock driven by `clock` alone.
-    static RenderTargets makeWithoutAudioDevice(RenderSynchronizer::MonotonicClock clock);
+    // For unit tests: no audio device, the clock driven by `timeSource` alone.
+    static RenderTargets makeWithoutAudioDevice(RenderSynchronizer::TimeSource timeSource);
 };
 
 } // namespace orvanto

@@ -50,6 +50,12 @@ class PlaybackEngine;
 class SnapshotStream;
 struct RenderTargets;
 
+// How a file the controller opens starts once its first picture is shown.
+enum class StartState {
+    playing,
+    paused,
+};
+
 class PlayerController : public QObject {
     Q_OBJECT
     // Observed state.
@@ -158,10 +164,13 @@ public:
     Q_INVOKABLE void presentOpenPanel();
     void openRecent(const RecentItem& item);
     Q_INVOKABLE void openRecent(const orvanto::RecentValue& item) { openRecent(item.r); }
-    // Plays the playlist entry at `index`; an index outside the list does nothing.
-    Q_INVOKABLE void play(int index);
+    // Opens the playlist entry at `index` and starts it in `start`; an index outside the list
+    // does nothing.
+    void play(int index, StartState start);
+    Q_INVOKABLE void play(int index) { play(index, StartState::playing); }
     // The next playlist entry, when there is one.
-    Q_INVOKABLE void playNext();
+    void playNext(StartState start);
+    Q_INVOKABLE void playNext() { playNext(StartState::playing); }
     Q_INVOKABLE void closeMedia();
     Q_INVOKABLE void cancelOpening();
     // Saves the resume point, closes the engine and clears the file's state; drops the
@@ -178,7 +187,10 @@ public:
     Q_INVOKABLE void togglePlayPause();
     Q_INVOKABLE void seek(double to);
     Q_INVOKABLE void skip(double by);
-    Q_INVOKABLE void previous();
+    // Near the start of a later entry, opens the one before it in `start`; else restarts this
+    // one, keeping whether it plays.
+    void previous(StartState start);
+    Q_INVOKABLE void previous() { previous(StartState::playing); }
     Q_INVOKABLE void scrub(double to);
     Q_INVOKABLE void endScrub(double at);
     Q_INVOKABLE void stepFrame(bool forward);
@@ -273,7 +285,7 @@ private:
     void refreshDerived();
 
     // Opening.
-    QCoro::Task<> load(QUrl url, bool scoped);
+    QCoro::Task<> load(QUrl url, StartState start);
     QCoro::Task<> loadLibrary();
     QCoro::Task<> refreshRecents();
     void observe(const std::shared_ptr<PlaybackEngine>& engine, int generation);

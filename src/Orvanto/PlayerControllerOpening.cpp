@@ -81,24 +81,24 @@ void PlayerController::openRecent(const RecentItem& item) {
     const QUrl url = QUrl::fromLocalFile(toQString(item.path));
     setPlaylist({url});
     setCurrentIndex(0);
-    load(url, false);
+    load(url, StartState::playing);
 }
 
-void PlayerController::play(int index) {
+void PlayerController::play(int index, StartState start) {
     if (index < 0 || index >= playlist_.size()) {
         return;
     }
     setCurrentIndex(index);
-    load(playlist_.at(index), false);
+    load(playlist_.at(index), start);
 }
 
-void PlayerController::playNext() {
+void PlayerController::playNext(StartState start) {
     if (hasNext()) {
-        play(*currentIndex_ + 1);
+        play(*currentIndex_ + 1, start);
     }
 }
 
-QCoro::Task<> PlayerController::load(QUrl url, bool scoped) {
+QCoro::Task<> PlayerController::load(QUrl url, StartState start) {
     JobScope job(this);
     const int generation = ++generation_;
 
@@ -106,9 +106,6 @@ QCoro::Task<> PlayerController::load(QUrl url, bool scoped) {
     if (!job || generation_ != generation) {
         co_return;
     }
-    // Security-scoped access does not exist on this platform; `scoped` has nothing to start.
-    (void)scoped;
-
     setOpeningName(url.fileName());
     auto targets = std::make_shared<RenderTargets>(RenderTargets::make());
     setRenderTargets(targets);
@@ -127,12 +124,12 @@ QCoro::Task<> PlayerController::load(QUrl url, bool scoped) {
     }
 
     const std::string key = resumeKey(url);
-    double start = 0;
+    double startAt = 0;
     if (Pref::boolean(Pref::resumePlayback) && library_) {
         auto library = library_;
         try {
             if (auto point = co_await library->resumePoint(key)) {
-                start = point->position;
+                startAt = point->position;
             }
         } catch (...) {
             logFailure("reading the resume point");
@@ -145,7 +142,7 @@ QCoro::Task<> PlayerController::load(QUrl url, bool scoped) {
     std::optional<OpenedMedia> opened;
     std::exception_ptr failure;
     try {
-        opened = co_await engine->open(mediaUrl(url), start, true);
+        opened = co_await engine->open(mediaUrl(url), startAt, start == StartState::playing);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -171,9 +168,10 @@ QCoro::Task<> PlayerController::load(QUrl url, bool scoped) {
     setMedia(std::move(opened));
     resumeKey_ = key;
     setOpeningName(std::nullopt);
-    if (start > 0) {
+    if (startAt > 0) {
         showToast(QStringLiteral("clock.arrow.circlepath"),
-                  QStringLiteral("Resumed ") + toQString(MediaFormatting::timecode(start, false)));
+                  QStringLiteral("Resumed ") +
+                      toQString(MediaFormatting::timecode(startAt, false)));
     }
     if (!warnings.empty()) {
         setAlert(

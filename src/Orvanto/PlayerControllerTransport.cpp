@@ -74,9 +74,9 @@ void PlayerController::skip(double by) {
                   toQString(MediaFormatting::timecode(std::abs(by), false)));
 }
 
-void PlayerController::previous() {
+void PlayerController::previous(StartState start) {
     if (!(snapshot_.time > previousRestartThreshold) && currentIndex_ && *currentIndex_ > 0) {
-        play(*currentIndex_ - 1);
+        play(*currentIndex_ - 1, start);
         return;
     }
     seek(0);

@@ -28,6 +28,7 @@
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
+#include <QQuickGraphicsConfiguration>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QUrl>
@@ -130,6 +131,11 @@ int main(int argc, char* argv[]) {
         std::fputs("orvanto: the player window could not be loaded\n", stderr);
         return 1;
     }
+    // The scene is drawn back to front without a depth buffer: it has almost no opaque
+    // overlap left to save, and a software rasteriser would clear and test it every frame.
+    QQuickGraphicsConfiguration graphics = window->graphicsConfiguration();
+    graphics.setDepthBufferFor2D(false);
+    window->setGraphicsConfiguration(graphics);
     presenter.setWindow(window);
     announcer->setStatusElement(window->findChild<QObject*>(QStringLiteral("announcer")));
     orvanto::RendererProbe::watch(

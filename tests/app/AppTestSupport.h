@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "MediaPlatform/NullDisplay.h"
+#include "support/EventLoopWait.h"
 
 #include <deque>
 #include <functional>
@@ -20,10 +21,6 @@
 #include <optional>
 
 namespace orvanto::test {
-
-// Runs the event loop until `condition` holds or `timeoutMs` passes; true when it held. The
-// timeout only bounds a hang: it is generous so that a loaded machine does not fail it.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
 
 // Media generated once per build folder (safe when test processes run in parallel).
 // clip.mp4: 40 s, 320×240 H.264 + AAC; long.mp4: 120 s of the same at 10 pictures a second,

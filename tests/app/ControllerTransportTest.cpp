@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace orvanto {
@@ -199,6 +200,37 @@ TEST_F(ControllerTransport, PreviousGoesBackOnlyNearTheStartOfALaterEntry) {
     EXPECT_EQ(c.currentIndex(), 0);
     EXPECT_TRUE(rig.seeks->empty());
     ASSERT_TRUE(waitUntil([&] { return c.runningJobs() == 0 && c.hasMedia(); }));
+}
+
+TEST_F(ControllerTransport, AnEntryOpensInTheStartStateItIsGiven) {
+    ControllerRig rig;
+    PlayerController& c = *rig.controller;
+    ASSERT_TRUE(rig.openAndWait({"clip.mp4", "clip.mp4"}));
+    ASSERT_TRUE(pauseAt(c, 0.5));
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int index;
+        Kind phase;
+    };
+    const Step steps[] = {
+        {"next, paused", [&] { c.playNext(StartState::paused); }, 1, Kind::paused},
+        {"previous, paused", [&] { c.previous(StartState::paused); }, 0, Kind::paused},
+        {"entry, playing", [&] { c.play(1, StartState::playing); }, 1, Kind::playing},
+        {"previous, playing", [&] { c.previous(StartState::playing); }, 0, Kind::playing},
+        {"entry, paused", [&] { c.play(1, StartState::paused); }, 1, Kind::paused},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        ASSERT_TRUE(waitUntil([&] { return c.runningJobs() == 0 && c.hasMedia(); }));
+        EXPECT_EQ(c.currentIndex(), step.index);
+        ASSERT_TRUE(waitUntil([&] { return c.snapshot().phase.isActive(); }));
+        EXPECT_TRUE(c.snapshot().phase.is(step.phase));
+        if (step.phase == Kind::paused) {
+            EXPECT_DOUBLE_EQ(c.snapshot().time, 0);
+        }
+    }
 }
 
 TEST_F(ControllerTransport, ChangeRatePicksTheNeighbouringEntry) {

@@ -18,7 +18,7 @@ namespace {
 const std::string kX264 = "-c:v libx264 -preset ultrafast -g 10 ";
 
 std::filesystem::path clip(const std::string& name) {
-    static const std::vector<std::pair<std::string, std::string>> specs = {
+    static const std::vector<std::pair<std::string, std::string>> recipes = {
         {"shared-8bit.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 20 " + kX264 +
                                 "-bf 2 -pix_fmt yuv420p -colorspace bt709 -color_primaries "
                                 "bt709 -color_trc bt709"},
@@ -28,7 +28,7 @@ std::filesystem::path clip(const std::string& name) {
                              "-pix_fmt yuv420p10le -colorspace bt709 -color_primaries bt709 "
                              "-color_trc bt709"},
     };
-    for (const auto& [file, arguments] : specs) {
+    for (const auto& [file, arguments] : recipes) {
         if (file == name) {
             return makeMedia(file, arguments);
         }

@@ -15,14 +15,14 @@ const std::string kSource = "-f lavfi -i testsrc2=size=320x240:rate=25 ";
 const std::string kX264 = "-c:v libx264 -preset ultrafast -g 5 ";
 const std::string kX265 = "-c:v libx265 -preset ultrafast -x265-params log-level=none:";
 
-struct MediaSpec {
+struct MediaRecipe {
     const char* name;
     std::string arguments;
 };
 
 // Every file these tests decode, made on first use.
 std::filesystem::path media(const std::string& name) {
-    static const std::vector<MediaSpec> specs = {
+    static const std::vector<MediaRecipe> recipes = {
         {"bt709.mp4",
          kSource + "-frames:v 5 -vf scale=out_color_matrix=bt709 " + kX264 +
              "-pix_fmt yuv420p -color_primaries bt709 -color_trc bt709 -colorspace bt709"},
@@ -56,9 +56,9 @@ std::filesystem::path media(const std::string& name) {
         {"small.h264", "-f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 4 " + kX264 +
                            "-pix_fmt yuv420p -f h264"},
     };
-    for (const MediaSpec& spec : specs) {
-        if (name == spec.name) {
-            return makeMedia(spec.name, spec.arguments);
+    for (const MediaRecipe& recipe : recipes) {
+        if (name == recipe.name) {
+            return makeMedia(recipe.name, recipe.arguments);
         }
     }
     ADD_FAILURE() << "no media named " << name;
@@ -297,8 +297,8 @@ TEST(VideoDecoderTimes, NominalFrameDurationFallsBackFromAverageToBaseRateToThir
     }
 }
 
-// Frame threads follow the work: about four per 1080p30, never more than the cores (or 6),
-// at least two where there are two cores.
+// Frame threads follow the work: about one per 1080p30 of pixels, at least two where there
+// are two cores, never more than the cores (or 6).
 TEST(VideoDecoderThreads, FollowThePictureRateWithinTheCores) {
     struct Case {
         int width, height;
@@ -306,10 +306,11 @@ TEST(VideoDecoderThreads, FollowThePictureRateWithinTheCores) {
         int cores, expected;
     };
     const Case cases[] = {
-        {1920, 1080, 30, 8, 4}, {1920, 1080, 60, 8, 6}, {3840, 2160, 30, 8, 6},
-        {1280, 720, 30, 8, 2},  {320, 240, 25, 8, 2},   {1920, 1080, 30, 2, 2},
-        {3840, 2160, 30, 4, 4}, {320, 240, 25, 1, 1},   {0, 0, 30, 8, 6},
-        {1920, 1080, 0, 6, 6},  {1920, 1080, 24, 8, 4}, {7680, 4320, 60, 16, 6},
+        {1920, 1080, 30, 8, 2}, {1920, 1080, 60, 8, 2},  {3840, 2160, 30, 8, 4},
+        {1280, 720, 30, 8, 2},  {320, 240, 25, 8, 2},    {1920, 1080, 30, 2, 2},
+        {3840, 2160, 30, 2, 2}, {3840, 2160, 60, 8, 6},  {2560, 1440, 60, 8, 4},
+        {320, 240, 25, 1, 1},   {0, 0, 30, 8, 6},        {1920, 1080, 0, 6, 6},
+        {1920, 1080, 24, 8, 2}, {7680, 4320, 60, 16, 6},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VideoDecoder::threadsForWork(c.width, c.height, c.fps, c.cores), c.expected)

@@ -11,7 +11,8 @@ status=0
 for file in bin/orvanto \
             share/applications/$id.desktop \
             share/metainfo/$id.metainfo.xml \
-            share/icons/hicolor/scalable/apps/$id.svg; do
+            share/icons/hicolor/scalable/apps/$id.svg \
+            share/dbus-1/services/$id.service; do
   if [[ ! -s $prefix/$file ]]; then
     echo "not installed: $file" >&2
     status=1

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <future>
 #include <thread>
 
@@ -31,6 +33,54 @@ TEST(EngineRealTime, PlaysToTheEndOnItsOwn) {
     EXPECT_LE(h.snapshotCount(), count + 1); // at most a closing statistics window
     await(h.engine().close());
     EXPECT_TRUE(h.streamFinished());
+}
+
+// Paused with nothing left to decode, the pump stops waking (it reads the time source on
+// every step); a request wakes it, so a seek while paused still decodes its picture.
+TEST(EngineRealTime, PausedPumpSleepsUntilARequestWakesIt) {
+    auto steps = std::make_shared<std::atomic<std::uint64_t>>(0);
+    EngineEnvironment environment;
+    environment.monotonicNanos = [steps] {
+        steps->fetch_add(1);
+        return static_cast<std::uint64_t>(RenderSynchronizer::steadyNanoseconds());
+    };
+    auto targets = RenderTargets::makeWithoutAudioDevice(RenderSynchronizer::steadyNanoseconds);
+    PlaybackEngine engine(targets, EngineConfiguration{}, environment);
+    await(engine.open(MediaUrl::fromPath(fixture("gop2s-10s.mp4")), 0, true));
+    const auto waitFor = [&](const std::function<bool(const EngineDiagnostics&)>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done(await(engine.diagnostics()))) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    // Quiet: no pump step for a while (an idle pump used to step every 16 ms).
+    const auto settles = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::uint64_t before = steps->load();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (steps->load() == before) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor([](const EngineDiagnostics& d) { return !d.prerolling; }));
+    await(engine.pause());
+    EXPECT_TRUE(settles());
+
+    await(engine.seek(6.0, true));
+    EXPECT_TRUE(waitFor([](const EngineDiagnostics& d) {
+        return !d.prerolling && std::abs(d.clock - 6.0) < 0.05;
+    }));
+    EXPECT_TRUE(settles());
+    await(engine.play());
+    EXPECT_TRUE(waitFor([](const EngineDiagnostics& d) { return d.clock > 6.2; }));
+    await(engine.close());
 }
 
 TEST(EngineRealTime, RequestsFromManyThreadsWhilePlaying) {

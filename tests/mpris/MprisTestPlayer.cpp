@@ -62,8 +62,10 @@ int main(int argc, char* argv[]) {
         say(QStringLiteral("quit"));
         quitSequence(controller);
     });
-    say(service.isRegistered() ? QStringLiteral("mpris ") + service.registeredName()
-                               : QStringLiteral("mpris off"));
+    QObject::connect(&service, &orvanto::MprisService::registrationFinished, &service, [&] {
+        say(service.isRegistered() ? QStringLiteral("mpris ") + service.registeredName()
+                                   : QStringLiteral("mpris off"));
+    });
 
     bool announced = false;
     QObject::connect(&controller, &orvanto::PlayerController::snapshotChanged, &controller, [&] {

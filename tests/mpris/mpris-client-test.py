@@ -291,6 +291,24 @@ def case_position_and_seek(player):
         monitor.close()
 
 
+def stays(read, wanted, what, seconds=1.0):
+    """Waits for `read` to give `wanted` (a new file reports its state once its first picture
+    is up), then fails when it leaves it within `seconds`: long enough for a file that wrongly
+    starts to show it."""
+    wait_equal(read, wanted, what)
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = read()
+        expect(value == wanted, f"{what}: {value!r}")
+        time.sleep(0.05)
+
+
+def played():
+    """True once the position has moved on from the start: the file plays (or played to its
+    end)."""
+    return wait_for(position, lambda p: p != "" and float(p) > 0.3, "position moving on")
+
+
 def case_next_previous(player):
     first = track_id()
     monitor = Monitor()
@@ -305,20 +323,33 @@ def case_next_previous(player):
     second = track_id()
     expect(second != first and second.startswith(TRACK_PREFIX), f"new track id {second}")
     expect(get(PLAYER, "CanGoNext") == "false", "no next on the last entry")
+    # Paused stays paused across Next.
+    stays(status, "Paused", "status after next while paused")
+    expect(near(0)(position()), "the new entry waits at its start")
     gdbus_call(PLAYER + ".Next")  # nothing to go to: ignored (playerctl would not send it)
-    playerctl("pause")
-    wait_equal(status, "Paused", "paused before previous")
 
-    # Near the start, Previous goes back one entry.
+    # Near the start, Previous goes back one entry; paused stays paused.
     playerctl("previous")
     wait_for(url, lambda u: u.endswith("/gop2s-10s.mp4"), "url after previous")
     expect(track_id() not in (first, second), "every open gets a fresh track id")
+    stays(status, "Paused", "status after previous while paused")
 
-    # A relative seek past the end acts as Next when there is a next entry.
+    # Playing goes on playing across Next and Previous.
+    playerctl("play")
+    wait_equal(status, "Playing", "playing before next")
+    playerctl("next")
+    wait_for(url, lambda u: u.endswith("/h264-aac.mp4"), "url after next while playing")
+    played()
+    playerctl("previous")
+    wait_for(url, lambda u: u.endswith("/gop2s-10s.mp4"), "url after previous while playing")
+    wait_equal(status, "Playing", "status after previous while playing")
+
+    # A relative seek past the end acts as Next when there is a next entry, paused as well.
     playerctl("pause")
     wait_equal(status, "Paused", "paused before seeking past the end")
     playerctl("position", "100+")
     wait_for(url, lambda u: u.endswith("/h264-aac.mp4"), "url after seeking past the end")
+    stays(status, "Paused", "status after seeking past the end while paused")
 
 
 def case_volume(player):
@@ -366,9 +397,11 @@ def case_open_uri(player):
     expect(get(PLAYER, "CanGoNext") == "true", "the playlist is untouched")
     expect(status() == "Paused", "still paused")
 
+    # A local file opens and plays, though the player was paused.
     gdbus_call(PLAYER + ".OpenUri", "file://" + TAGGED)
     wait_for(url, lambda u: u.endswith("/h264-aac.mp4"), "url after OpenUri")
     expect(get(PLAYER, "CanGoNext") == "false", "the file is the whole playlist")
+    played()
 
 
 def case_no_bus():

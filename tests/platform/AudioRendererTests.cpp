@@ -401,6 +401,52 @@ TEST(AudioRenderer, RateZeroStopsTheClockWhileTheDeviceKeepsRunningAndPlaysSilen
     }
 }
 
+// While the clock stands still the renderer can stop the device's callbacks; resuming
+// starts the new timeline with the first callback, so the sound picks up exactly where the
+// clock was set, and the clock follows the device again.
+TEST(AudioRenderer, SuspendedOutputMakesNoCallbacksAndResumesOnTheClock) {
+    DiskAudio disk;
+    enqueueSignal(*disk.renderer, kRate, 0.0, 3.0, ramp);
+    disk.synchronizer->setRate(1.0, 0.0);
+    ASSERT_TRUE(disk.runUntil(0.5));
+
+    disk.synchronizer->setRate(0.0, 0.5);
+    disk.renderer->suspendOutput();
+    disk.renderer->suspendOutput(); // twice is harmless
+    // A callback would report a device position again; flat out, the disk device would make
+    // hundreds in this time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(disk.renderer->playingFramePosition(), -1);
+    EXPECT_FALSE(disk.synchronizer->followsAudioDevice());
+    EXPECT_EQ(disk.synchronizer->currentTime(), 0.5);
+    const std::size_t reportsBefore = disk.reports().size();
+    // The flat-out device may have played everything queued before the stop took hold.
+    disk.renderer->flush();
+    enqueueSignal(*disk.renderer, kRate, 0.9, 2.0, ramp);
+
+    disk.renderer->resumeOutput();
+    disk.synchronizer->setRate(1.0, 1.0);
+    ASSERT_TRUE(disk.runUntil(1.5));
+    EXPECT_TRUE(disk.synchronizer->followsAudioDevice());
+    disk.finish();
+
+    // The first callback after resuming wrote media time 1.0, and the ones after it follow
+    // on frame for frame.
+    const auto reports = disk.reports();
+    ASSERT_GT(reports.size(), reportsBefore + 2);
+    const auto& first = reports[reportsBefore];
+    EXPECT_DOUBLE_EQ(first.mediaTime, 1.0);
+    EXPECT_TRUE(first.audible);
+    for (std::size_t i = reportsBefore + 1; i < reports.size(); ++i) {
+        if (reports[i].mediaTime + reports[i].frames * kFrame > 3.0) {
+            break;
+        }
+        ASSERT_NEAR(reports[i].mediaTime, reports[i - 1].mediaTime + reports[i - 1].frames * kFrame,
+                    1e-9)
+            << i;
+    }
+}
+
 // The audio thread must never wait on the allocator: once playing, the callback makes no
 // C++ allocation, whether it copies queued audio or stretches it. (Counts operator new on
 // SDL's audio thread; Rubber Band's own buffers are fixed after construction.)

@@ -12,10 +12,10 @@ constexpr std::int64_t kMs = 1'000'000;
 constexpr int kRate = 48000;
 constexpr int kBuffer = 1024;
 
-// A monotonic clock the test moves by hand.
-struct FakeClock {
+// A time source the test moves by hand.
+struct FakeTimeSource {
     std::shared_ptr<std::int64_t> now = std::make_shared<std::int64_t>(1'000 * kMs);
-    RenderSynchronizer::MonotonicClock function() const {
+    RenderSynchronizer::TimeSource function() const {
         return [now = now] {
             return *now;
         };
@@ -24,10 +24,10 @@ struct FakeClock {
 };
 
 // Simulates an audio device: each callback writes kBuffer frames; `speed` is how fast the
-// device really consumes compared with the monotonic clock (dummy drivers run 0.94…1.05).
+// device really consumes compared with the monotonic time source (dummy drivers run 0.94…1.05).
 struct FakeDevice {
     RenderSynchronizer& sync;
-    FakeClock& clock;
+    FakeTimeSource& time;
     double speed = 1.0;
     bool hasAudio = true; // whether the renderer has sound queued
     std::int64_t written = 0;
@@ -36,7 +36,7 @@ struct FakeDevice {
         auto timeline = sync.beginDeviceCallback(written, kRate, hasAudio);
         written += kBuffer;
         sync.endDeviceCallback(written, kBuffer);
-        clock.advance(kBuffer / (kRate * speed));
+        time.advance(kBuffer / (kRate * speed));
         return timeline;
     }
 };
@@ -58,13 +58,13 @@ TEST(RenderSynchronizer, MonotonicTimebaseFollowsRateAndTime) {
         {NAN, 2.0, 1.0, 2.0},     // so is NaN
         {1.0, INFINITY, 1.0, 1.0} // a non-finite time is taken as 0
     };
-    FakeClock clock;
-    RenderSynchronizer sync(clock.function());
+    FakeTimeSource time;
+    RenderSynchronizer sync(time.function());
     EXPECT_EQ(sync.currentTime(), 0.0);
     EXPECT_EQ(sync.rate(), 0.0);
     for (const Step& step : steps) {
         sync.setRate(step.rate, step.time);
-        clock.advance(step.advanceSeconds);
+        time.advance(step.advanceSeconds);
         EXPECT_NEAR(sync.currentTime(), step.expected, 1e-9) << step.rate << " " << step.time;
     }
     sync.setRate(1.0, MediaTime{450000, 90000});
@@ -74,9 +74,9 @@ TEST(RenderSynchronizer, MonotonicTimebaseFollowsRateAndTime) {
 TEST(RenderSynchronizer, FollowsDeviceConsumptionNotWallTime) {
     for (double speed : {0.94, 1.0, 1.05}) {
         SCOPED_TRACE(speed);
-        FakeClock clock;
-        RenderSynchronizer sync(clock.function());
-        FakeDevice device{sync, clock, speed};
+        FakeTimeSource time;
+        RenderSynchronizer sync(time.function());
+        FakeDevice device{sync, time, speed};
         device.callback(); // device takes over the clock
         sync.setRate(1.0, 0.0);
         device.callback(); // pins the start to this callback's first frame
@@ -93,11 +93,11 @@ TEST(RenderSynchronizer, FollowsDeviceConsumptionNotWallTime) {
     }
 }
 
-TEST(RenderSynchronizer, RunsOnTheMonotonicClockWhileNoSoundIsQueued) {
-    FakeClock clock;
-    RenderSynchronizer sync(clock.function());
-    FakeDevice device{sync, clock, 0.94}; // a slow device, as SDL's dummy driver can be
-    device.hasAudio = false;              // a file without sound
+TEST(RenderSynchronizer, RunsOnTheMonotonicTimeSourceWhileNoSoundIsQueued) {
+    FakeTimeSource time;
+    RenderSynchronizer sync(time.function());
+    FakeDevice device{sync, time, 0.94}; // a slow device, as SDL's dummy driver can be
+    device.hasAudio = false;             // a file without sound
     device.callback();
     sync.setRate(1.0, 0.0);
     device.callback(); // setRate takes effect with the device's next callback
@@ -121,7 +121,7 @@ TEST(RenderSynchronizer, RunsOnTheMonotonicClockWhileNoSoundIsQueued) {
     }
     EXPECT_NEAR(sync.currentTime() - atSwitch, 1000.0 * kBuffer / kRate, 0.025);
 
-    // Sound runs out: back to the monotonic clock, again without a jump.
+    // Sound runs out: back to the monotonic time source, again without a jump.
     const double beforeSilence = sync.currentTime();
     device.hasAudio = false;
     device.callback();
@@ -130,9 +130,9 @@ TEST(RenderSynchronizer, RunsOnTheMonotonicClockWhileNoSoundIsQueued) {
 }
 
 TEST(RenderSynchronizer, SmoothsBetweenCallbacksButNeverPassesWhatWasWritten) {
-    FakeClock clock;
-    RenderSynchronizer sync(clock.function());
-    FakeDevice device{sync, clock};
+    FakeTimeSource time;
+    RenderSynchronizer sync(time.function());
+    FakeDevice device{sync, time};
     device.callback();
     sync.setRate(1.0, 0.0);
     for (int i = 0; i < 10; ++i) {
@@ -145,17 +145,17 @@ TEST(RenderSynchronizer, SmoothsBetweenCallbacksButNeverPassesWhatWasWritten) {
     const double atCallback = sync.currentTime();
     double previous = atCallback;
     // Half a buffer later the clock has moved half a buffer.
-    clock.advance(kBuffer / 2.0 / kRate);
+    time.advance(kBuffer / 2.0 / kRate);
     EXPECT_NEAR(sync.currentTime() - atCallback, kBuffer / 2.0 / kRate, 1e-6);
     // A late callback: the clock stops at the last frame handed over instead of running on.
-    clock.advance(3.0 * kBuffer / kRate);
+    time.advance(3.0 * kBuffer / kRate);
     EXPECT_NEAR(sync.currentTime() - atCallback, static_cast<double>(kBuffer) / kRate, 1e-6);
     // Early callbacks never make it go backwards.
     for (int i = 0; i < 20; ++i) {
         sync.beginDeviceCallback(device.written, kRate, true);
         device.written += kBuffer;
         sync.endDeviceCallback(device.written, kBuffer);
-        clock.advance(0.2 * kBuffer / kRate);
+        time.advance(0.2 * kBuffer / kRate);
         const double now = sync.currentTime();
         EXPECT_GE(now, previous);
         previous = now;
@@ -164,13 +164,13 @@ TEST(RenderSynchronizer, SmoothsBetweenCallbacksButNeverPassesWhatWasWritten) {
 }
 
 TEST(RenderSynchronizer, SetRateOnDeviceHoldsUntilTheNextCallbackIsHeard) {
-    FakeClock clock;
-    RenderSynchronizer sync(clock.function());
-    FakeDevice device{sync, clock};
+    FakeTimeSource time;
+    RenderSynchronizer sync(time.function());
+    FakeDevice device{sync, time};
     device.callback();
     device.callback();
     sync.setRate(2.0, 5.0);
-    clock.advance(0.010);
+    time.advance(0.010);
     EXPECT_EQ(sync.currentTime(), 5.0); // no callback yet: nothing of the new timeline heard
     const auto timeline = device.callback();
     EXPECT_EQ(timeline.rate, 2.0);
@@ -188,10 +188,10 @@ TEST(RenderSynchronizer, SetRateOnDeviceHoldsUntilTheNextCallbackIsHeard) {
     EXPECT_NE(device.callback().generation, timeline.generation);
 }
 
-TEST(RenderSynchronizer, FallsBackToMonotonicClockWhenTheDeviceStallsOrDetaches) {
-    FakeClock clock;
-    RenderSynchronizer sync(clock.function());
-    FakeDevice device{sync, clock};
+TEST(RenderSynchronizer, FallsBackToMonotonicTimeSourceWhenTheDeviceStallsOrDetaches) {
+    FakeTimeSource time;
+    RenderSynchronizer sync(time.function());
+    FakeDevice device{sync, time};
     device.callback();
     sync.setRate(1.0, 0.0);
     for (int i = 0; i < 47; ++i) {
@@ -199,12 +199,12 @@ TEST(RenderSynchronizer, FallsBackToMonotonicClockWhenTheDeviceStallsOrDetaches)
     }
     const double beforeStall = sync.currentTime();
     // Reports stop: the clock freezes at what was handed over, then after the stall timeout
-    // runs on the monotonic clock from there.
-    clock.advance(0.3);
+    // runs on the monotonic time source from there.
+    time.advance(0.3);
     const double afterTimeout = sync.currentTime();
     EXPECT_LE(afterTimeout - beforeStall, static_cast<double>(kBuffer) / kRate + 1e-9);
     EXPECT_LT(sync.devicePlayingPosition(), 0.0);
-    clock.advance(1.0);
+    time.advance(1.0);
     EXPECT_NEAR(sync.currentTime(), afterTimeout + 1.0, 1e-9);
     // Reports resume: continuous again.
     const double resumed = sync.currentTime();
@@ -217,7 +217,7 @@ TEST(RenderSynchronizer, FallsBackToMonotonicClockWhenTheDeviceStallsOrDetaches)
     const double atDetach = sync.currentTime();
     sync.detachDevice();
     EXPECT_NEAR(sync.currentTime(), atDetach, 1e-9);
-    clock.advance(0.5);
+    time.advance(0.5);
     EXPECT_NEAR(sync.currentTime(), atDetach + 0.5, 1e-9);
 }
 

@@ -23,8 +23,8 @@ TEST(ControlsBar, LongFilesForceHoursAndTheRemainingTimeToggleIsSavedInThePrefer
     ControlsRig rig;
     ASSERT_TRUE(rig.open({generatedFile("two-hours.mp4")}, "paused"));
     rig.controller->seek(300);
-    ASSERT_TRUE(waitFor([&] { return std::abs(rig.controller->snapshot().time - 300) < 1; }));
-    ASSERT_TRUE(waitFor([&] { return textOf(rig, "elapsedTime") == "0:05:00"; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return std::abs(rig.controller->snapshot().time - 300) < 1; }));
+    ASSERT_TRUE(waitUntil([&] { return textOf(rig, "elapsedTime") == "0:05:00"; }, 5000))
         << textOf(rig, "elapsedTime").toStdString();
     EXPECT_EQ(textOf(rig, "remainingTime"), "2:00:00");
     EXPECT_FALSE(rig.preferences->showRemainingTime());
@@ -36,7 +36,7 @@ TEST(ControlsBar, LongFilesForceHoursAndTheRemainingTimeToggleIsSavedInThePrefer
 
     // At the end the remaining time is the zero time, never negative.
     rig.controller->seek(7200);
-    ASSERT_TRUE(waitFor([&] { return rig.controller->snapshot().time > 7198; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.controller->snapshot().time > 7198; }));
     EXPECT_EQ(textOf(rig, "remainingTime"), QString::fromUtf8("\u22120:00:00"));
 
     rig.clickCentre(rig.item("remainingTimeButton"));
@@ -47,7 +47,7 @@ TEST(ControlsBar, JumpButtonsUseTheStoredIntervalAndNumberTheirIcons) {
     ControlsRig rig;
     ASSERT_TRUE(rig.open({generatedFile("three-minutes.mp4")}, "paused"));
     rig.controller->seek(60);
-    ASSERT_TRUE(waitFor([&] { return std::abs(rig.controller->snapshot().time - 60) < 1; }));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(rig.controller->snapshot().time - 60) < 1; }));
     QQuickItem* back = rig.item("skipBackButton");
     QQuickItem* forward = rig.item("skipForwardButton");
 
@@ -59,7 +59,7 @@ TEST(ControlsBar, JumpButtonsUseTheStoredIntervalAndNumberTheirIcons) {
     // 7 and 20 work as stored with the icon numbered 10; 45 has its own icon; below 1 is 1.
     for (const Case& c : {Case{7, 7, 10}, Case{20, 20, 10}, Case{45, 45, 45}, Case{0, 1, 10}}) {
         rig.preferences->setSkipInterval(c.stored);
-        spinFor(20);
+        spin(20);
         EXPECT_EQ(back->property("label").toString(),
                   QString("Jump back %1 seconds").arg(c.seconds));
         EXPECT_EQ(forward->property("label").toString(),
@@ -71,17 +71,17 @@ TEST(ControlsBar, JumpButtonsUseTheStoredIntervalAndNumberTheirIcons) {
         const double before = rig.controller->snapshot().time;
         rig.seeks.clear();
         rig.clickCentre(forward);
-        ASSERT_TRUE(waitFor([&] { return !rig.seeks.empty(); })) << c.stored;
+        ASSERT_TRUE(waitUntil([&] { return !rig.seeks.empty(); })) << c.stored;
         EXPECT_NEAR(rig.seeks.back().position, before + c.seconds, 0.5) << c.stored;
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return std::abs(rig.controller->snapshot().time - (before + c.seconds)) < 0.5;
         }));
         rig.seeks.clear();
         rig.clickCentre(back);
-        ASSERT_TRUE(waitFor([&] { return !rig.seeks.empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !rig.seeks.empty(); }));
         EXPECT_NEAR(rig.seeks.back().position, before, 0.5) << c.stored;
         ASSERT_TRUE(
-            waitFor([&] { return std::abs(rig.controller->snapshot().time - before) < 0.5; }));
+            waitUntil([&] { return std::abs(rig.controller->snapshot().time - before) < 0.5; }));
     }
 }
 
@@ -95,18 +95,18 @@ TEST(ControlsBar, PreviousAndNextFollowThePlaylistAndPlayPauseToggles) {
     EXPECT_EQ(next->opacity(), 1);
 
     rig.clickCentre(rig.item("playPauseButton"));
-    ASSERT_TRUE(waitFor([&] { return rig.phase() == "paused"; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.phase() == "paused"; }));
     EXPECT_EQ(rig.item("playPauseButton")->property("playing").toBool(), false);
 
     rig.clickCentre(next);
-    ASSERT_TRUE(
-        waitFor([&] { return rig.controller->currentIndex() == 1 && rig.controller->hasMedia(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return rig.controller->currentIndex() == 1 && rig.controller->hasMedia(); }));
     EXPECT_EQ(previous->property("label").toString(), "Previous item");
     // The last item: the next button is dimmed and does nothing.
-    ASSERT_TRUE(waitFor([&] { return !next->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return !next->isEnabled(); }));
     EXPECT_NEAR(next->opacity(), 0.35, 1e-6);
     rig.clickCentre(next);
-    spinFor(200);
+    spin(200);
     EXPECT_EQ(rig.controller->currentIndex(), 1);
 }
 
@@ -145,10 +145,10 @@ TEST(ControlsBar, SpeedMenuChecksTheRateAndChoosingOneSetsIt) {
     rig.clickCentre(speed);
     QQuickItem* normal = nullptr;
     ASSERT_TRUE(
-        waitFor([&] { return (normal = rig.menuItem(QString::fromUtf8("Normal (1×)"))); }, 5000));
+        waitUntil([&] { return (normal = rig.menuItem(QString::fromUtf8("Normal (1×)"))); }, 5000));
     EXPECT_TRUE(normal->property("marked").toBool());
     ASSERT_TRUE(rig.chooseMenuItem(QString::fromUtf8("1.5×")));
-    ASSERT_TRUE(waitFor([&] { return rig.controller->snapshot().rate == 1.5f; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.controller->snapshot().rate == 1.5f; }));
     EXPECT_EQ(labelColour().name(), QColor::fromRgbF(1.0, 0.353, 0.0).name());
 }
 
@@ -167,7 +167,7 @@ TEST(ControlsBar, TracksMenuSwitchesAudioAndListsImageSubtitlesDisabledWithTheir
     }
     ASSERT_FALSE(other.isEmpty());
     ASSERT_TRUE(rig.chooseMenuItem(other));
-    ASSERT_TRUE(waitFor([&] { return rig.controller->snapshot().audioStream != playing; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.controller->snapshot().audioStream != playing; }));
 
     ASSERT_TRUE(rig.open({fixtureFile("dvdsub.mkv")}, "paused"));
     bool found = false;
@@ -185,7 +185,7 @@ TEST(ControlsBar, TracksMenuSwitchesAudioAndListsImageSubtitlesDisabledWithTheir
         ++row;
     }
     EXPECT_TRUE(found);
-    spinFor(200);
+    spin(200);
     EXPECT_TRUE(rig.controller->snapshot().subtitle.is(SubtitleSelection::Kind::off));
     EXPECT_FALSE(rig.actions()->hasSubtitle());
 }

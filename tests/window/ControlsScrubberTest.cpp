@@ -46,14 +46,14 @@ TEST(ControlsScrubber, DragAcrossTwoHourFileFollowsPointerWithCoalescedSeeksAndO
         ASSERT_NEAR(scrubTime(rig), duration * x / width, 1) << "move " << i;
         // The pointer moves several times between two turns of the event loop.
         if (i % 8 == 0) {
-            spinFor(1);
+            spin(1);
         }
     }
     // Beyond the end clamps to the duration.
     rig.move(scrubber, {width + 60, y});
     EXPECT_NEAR(scrubTime(rig), duration, 0.01);
     rig.release(scrubber, {width + 60, y});
-    ASSERT_TRUE(waitFor([&] { return !rig.controller->scrubTime().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return !rig.controller->scrubTime().has_value(); }));
 
     // One seek at a time: while a seek is on its way the newer positions replace each other,
     // so far fewer seeks reach the engine than the pointer moved, and the drag ends with one
@@ -74,17 +74,17 @@ TEST(ControlsScrubber, ClickWithoutMovementSeeksToThePointAndLeftOfTheBarClampsT
 
     rig.press(scrubber, {scrubber->width() / 4, y});
     rig.release(scrubber, {scrubber->width() / 4, y});
-    ASSERT_TRUE(waitFor([&] { return countSeeks(rig, true) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return countSeeks(rig, true) == 1; }));
     EXPECT_NEAR(rig.seeks.back().position, duration / 4, 1);
     ASSERT_TRUE(
-        waitFor([&] { return std::abs(rig.controller->snapshot().time - duration / 4) < 2; }));
+        waitUntil([&] { return std::abs(rig.controller->snapshot().time - duration / 4) < 2; }));
 
     rig.seeks.clear();
     rig.press(scrubber, {scrubber->width() / 2, y});
     rig.move(scrubber, {-80, y});
     EXPECT_EQ(scrubTime(rig), 0);
     rig.release(scrubber, {-80, y});
-    ASSERT_TRUE(waitFor([&] { return countSeeks(rig, true) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return countSeeks(rig, true) == 1; }));
     EXPECT_EQ(rig.seeks.back().position, 0);
 }
 
@@ -99,7 +99,7 @@ TEST(ControlsScrubber, UnknownDurationIgnoresDragsAndShowsNoTooltip) {
     EXPECT_FALSE(scrubber->property("dragging").toBool());
     EXPECT_FALSE(rig.item("scrubberTip")->isVisible());
     rig.release(scrubber, {150, y});
-    spinFor(100);
+    spin(100);
     EXPECT_TRUE(rig.seeks.empty());
 }
 
@@ -123,18 +123,18 @@ TEST(ControlsScrubber, HoverTooltipNamesTheChapterUnderThePointerAndStaysInsideT
     EXPECT_EQ(marks, 2);
 
     rig.move(scrubber, {width * 0.75, y});
-    ASSERT_TRUE(waitFor([&] { return tip->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return tip->isVisible(); }, 5000));
     EXPECT_EQ(rig.item("scrubberTipChapter")->property("text").toString(), "End");
     EXPECT_EQ(rig.item("scrubberTipTime")->property("text").toString(), "0:04");
     // Near the left end the tooltip is centred 40 points in.
     rig.move(scrubber, {3, y});
-    spinFor(50);
+    spin(50);
     EXPECT_EQ(rig.item("scrubberTipChapter")->property("text").toString(), "Opening");
     EXPECT_NEAR(tip->x() + tip->width() / 2, 40, 0.5);
     // The bar grows while hovered and shrinks again when the pointer leaves.
     EXPECT_TRUE(scrubber->property("expanded").toBool());
     rig.move(scrubber, {width / 2, -200});
-    ASSERT_TRUE(waitFor([&] { return !scrubber->property("expanded").toBool(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !scrubber->property("expanded").toBool(); }, 5000));
     EXPECT_FALSE(tip->isVisible());
 }
 
@@ -142,23 +142,23 @@ TEST(ControlsScrubber, KeyboardFocusShowsTheRingedKnobAndArrowsStepFiveSeconds) 
     ControlsRig rig;
     ASSERT_TRUE(rig.open({generatedFile("three-minutes.mp4")}, "paused"));
     rig.controller->seek(60);
-    ASSERT_TRUE(waitFor([&] { return std::abs(rig.controller->snapshot().time - 60) < 1; }));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(rig.controller->snapshot().time - 60) < 1; }));
     QQuickItem* scrubber = rig.item("scrubber");
     QQuickItem* knob = rig.item("scrubberKnob");
     EXPECT_EQ(knob->opacity(), 0);
 
     scrubber->forceActiveFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(waitFor([&] { return knob->opacity() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return knob->opacity() == 1; }, 5000));
     EXPECT_TRUE(scrubber->property("expanded").toBool());
 
     rig.seeks.clear();
     rig.key(Qt::Key_Right);
-    ASSERT_TRUE(waitFor([&] { return !rig.seeks.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !rig.seeks.empty(); }));
     EXPECT_NEAR(rig.seeks.back().position, 65, 1);
-    ASSERT_TRUE(waitFor([&] { return std::abs(rig.controller->snapshot().time - 65) < 1; }));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(rig.controller->snapshot().time - 65) < 1; }));
     rig.seeks.clear();
     rig.key(Qt::Key_Left);
-    ASSERT_TRUE(waitFor([&] { return !rig.seeks.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !rig.seeks.empty(); }));
     EXPECT_NEAR(rig.seeks.back().position, 60, 1);
 }
 

@@ -8,14 +8,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QQmlComponent>
-#include <QQmlEngineExtensionPlugin>
 #include <QSettings>
 #include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(Orvanto_WindowPlugin)
 
 namespace orvanto::test {
 namespace {
@@ -158,28 +155,6 @@ bool makeStill(const QString& path, int seconds) {
 
 } // namespace
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-void spinFor(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
-
 QUrl fixtureFile(const QString& name) {
     return QUrl::fromLocalFile(QString::fromLocal8Bit(qgetenv("ORVANTO_FIXTURES")) + "/" + name);
 }
@@ -238,13 +213,13 @@ ControlsRig::ControlsRig() {
     presenter->setWindow(window_);
     window_->requestActivate();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_));
-    EXPECT_TRUE(waitFor([this] { return QGuiApplication::focusWindow() == window_; }, 5000));
+    EXPECT_TRUE(waitUntil([this] { return QGuiApplication::focusWindow() == window_; }, 5000));
 }
 
 ControlsRig::~ControlsRig() {
     if (controller) {
         controller->closeMedia();
-        waitFor([this] { return controller->runningJobs() == 0; }, 10000);
+        waitUntil([this] { return controller->runningJobs() == 0; }, 10000);
     }
     if (presenter) {
         presenter->setWindow(nullptr);
@@ -283,7 +258,7 @@ SideWindows* ControlsRig::sideWindows() const {
 bool ControlsRig::open(const QList<QUrl>& urls, const QString& wanted) {
     controller->open(urls);
     const QString name = urls.first().fileName();
-    if (!waitFor([this, name] {
+    if (!waitUntil([this, name] {
             return controller->hasMedia() &&
                    controller->media()->info.fileName == name.toStdString() && phase() != "loading";
         })) {
@@ -292,14 +267,14 @@ bool ControlsRig::open(const QList<QUrl>& urls, const QString& wanted) {
     if (wanted == "paused") {
         return pause();
     }
-    return waitFor([this, wanted] { return phase() == wanted; });
+    return waitUntil([this, wanted] { return phase() == wanted; });
 }
 
 bool ControlsRig::pause() {
     if (phase() == "playing") {
         controller->togglePlayPause();
     }
-    return waitFor([this] { return phase() == "paused"; });
+    return waitUntil([this] { return phase() == "paused"; });
 }
 
 QString ControlsRig::phase() const {
@@ -325,7 +300,7 @@ void ControlsRig::click(QQuickItem* item, QPointF local, Qt::MouseButton button)
     sendMouse(window_, QEvent::MouseMove, at, Qt::NoButton, held);
     sendMouse(window_, QEvent::MouseButtonPress, at, button, held | button);
     sendMouse(window_, QEvent::MouseButtonRelease, at, button, held);
-    spinFor(30);
+    spin(30);
 }
 
 void ControlsRig::clickCentre(QQuickItem* item, Qt::MouseButton button) {
@@ -348,7 +323,7 @@ void ControlsRig::release(QQuickItem* item, QPointF local) {
 
 void ControlsRig::key(int key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(window_, static_cast<Qt::Key>(key), modifiers);
-    spinFor(20);
+    spin(20);
 }
 
 QQuickItem* ControlsRig::menuItem(const QString& text) const {
@@ -373,12 +348,12 @@ QQuickItem* ControlsRig::menuItem(const QString& text) const {
 
 bool ControlsRig::chooseMenuItem(const QString& text) {
     QQuickItem* found = nullptr;
-    waitFor([&] { return (found = menuItem(text)) != nullptr; }, 5000);
+    waitUntil([&] { return (found = menuItem(text)) != nullptr; }, 5000);
     if (!found) {
         return false;
     }
     // Menus open with a short transition; click where the item has settled.
-    spinFor(250);
+    spin(250);
     found = menuItem(text);
     if (!found) {
         return false;
@@ -388,13 +363,3 @@ bool ControlsRig::chooseMenuItem(const QString& text) {
 }
 
 } // namespace orvanto::test
-
-// The window tests need a QApplication on the main thread. Weak, so that a main of another
-// window test file takes its place.
-__attribute__((weak)) int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Orvanto"));
-    QApplication::setApplicationName(QStringLiteral("OrvantoControlsTests"));
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -10,6 +10,7 @@
 #include "Window/Actions.h"
 #include "Window/ActionsWindows.h"
 #include "Window/WindowPresenter.h"
+#include "support/EventLoopWait.h"
 
 #include <QList>
 #include <QPointF>
@@ -24,11 +25,6 @@
 #include <vector>
 
 namespace orvanto::test {
-
-// Runs the event loop until `condition` holds or `timeoutMs` passes; true when it held. The
-// timeout only bounds a hang.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 30000);
-void spinFor(int ms);
 
 // A generated fixture by file name.
 QUrl fixtureFile(const QString& name);

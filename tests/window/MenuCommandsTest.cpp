@@ -44,14 +44,14 @@ TEST(MenuCommands, ShortcutsDriveTheControllerWithAndWithoutAnOpenMenu) {
     ControlsRig rig;
     ASSERT_TRUE(rig.open({generatedFile("three-minutes.mp4")}, "paused"));
     rig.controller->seek(60);
-    ASSERT_TRUE(waitFor([&] { return std::abs(rig.controller->snapshot().time - 60) < 1; }));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(rig.controller->snapshot().time - 60) < 1; }));
     rig.controller->setVolume(0.5);
 
     rig.seeks.clear();
     rig.key(Qt::Key_Right, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return !rig.seeks.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !rig.seeks.empty(); }));
     EXPECT_NEAR(rig.seeks.back().position, 70, 0.5);
-    ASSERT_TRUE(waitFor([&] { return std::abs(rig.controller->snapshot().time - 70) < 0.5; }));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(rig.controller->snapshot().time - 70) < 0.5; }));
 
     rig.key(Qt::Key_Up, Qt::ControlModifier);
     EXPECT_NEAR(rig.controller->volume(), 0.6, 1e-9);
@@ -60,20 +60,20 @@ TEST(MenuCommands, ShortcutsDriveTheControllerWithAndWithoutAnOpenMenu) {
     EXPECT_TRUE(rig.actions()->command(Actions::Mute)->isChecked());
 
     rig.key(Qt::Key_BracketRight, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return rig.controller->snapshot().rate > 1.0f; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.controller->snapshot().rate > 1.0f; }));
     rig.key(Qt::Key_Backslash, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return rig.controller->snapshot().rate == 1.0f; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.controller->snapshot().rate == 1.0f; }));
 
     // With the right-click menu open the keys still act.
     rig.clickCentre(rig.item("stage"), Qt::RightButton);
     ASSERT_TRUE(
-        waitFor([&] { return rig.find("contextMenu")->property("opened").toBool(); }, 5000));
+        waitUntil([&] { return rig.find("contextMenu")->property("opened").toBool(); }, 5000));
     rig.seeks.clear();
     rig.key(Qt::Key_Left, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return !rig.seeks.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !rig.seeks.empty(); }));
     EXPECT_NEAR(rig.seeks.back().position, 60, 0.5);
     rig.key(Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return rig.phase() == "playing"; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.phase() == "playing"; }));
     EXPECT_EQ(rig.actions()->command(Actions::PlayPause)->title(), "Pause");
 }
 
@@ -102,9 +102,11 @@ TEST(MenuCommands, EnabledStatesFollowWhatIsOpen) {
                   Id::Chapters}) {
         EXPECT_FALSE(enabled(rig, id)) << id;
     }
-    for (Id id : {Id::ShowInformation, Id::CloseVideo, Id::PlayPause, Id::OpenRecent}) {
+    for (Id id : {Id::ShowInformation, Id::CloseVideo, Id::PlayPause}) {
         EXPECT_TRUE(enabled(rig, id)) << id;
     }
+    // Once the library has recorded the file.
+    EXPECT_TRUE(waitUntil([&] { return enabled(rig, Id::OpenRecent); }));
     rig.key(Qt::Key_I, Qt::ControlModifier);
     EXPECT_TRUE(rig.controller->isInfoVisible());
     EXPECT_TRUE(rig.actions()->command(Id::ShowInformation)->isChecked());
@@ -115,8 +117,8 @@ TEST(MenuCommands, EnabledStatesFollowWhatIsOpen) {
     EXPECT_TRUE(enabled(rig, Id::NextItem));
     EXPECT_TRUE(enabled(rig, Id::CopyFrame));
     rig.key(Qt::Key_PageDown, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return rig.controller->currentIndex() == 1; }));
-    ASSERT_TRUE(waitFor([&] { return !enabled(rig, Id::NextItem); }));
+    ASSERT_TRUE(waitUntil([&] { return rig.controller->currentIndex() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !enabled(rig, Id::NextItem); }));
 }
 
 TEST(MenuCommands, MenuBarAndRightClickMenuChooseCommands) {
@@ -125,11 +127,11 @@ TEST(MenuCommands, MenuBarAndRightClickMenuChooseCommands) {
 
     rig.clickCentre(rig.item("menuTitlePlayback"));
     QQuickItem* jump = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (jump = rig.menuItem("Jump Forward")) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (jump = rig.menuItem("Jump Forward")) != nullptr; }, 5000));
     EXPECT_EQ(jump->property("shortcutText").toString(), "Ctrl+Right");
     rig.seeks.clear();
     ASSERT_TRUE(rig.chooseMenuItem("Jump Forward"));
-    ASSERT_TRUE(waitFor([&] { return !rig.seeks.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !rig.seeks.empty(); }));
     EXPECT_NEAR(rig.seeks.back().position, 6, 0.5); // clamped to the 6 s file's end
 
     // View ▸ Show Statistics, checked afterwards.
@@ -139,14 +141,14 @@ TEST(MenuCommands, MenuBarAndRightClickMenuChooseCommands) {
     rig.clickCentre(rig.item("menuTitleView"));
     QQuickItem* stats = nullptr;
     ASSERT_TRUE(
-        waitFor([&] { return (stats = rig.menuItem("Show Statistics")) != nullptr; }, 5000));
+        waitUntil([&] { return (stats = rig.menuItem("Show Statistics")) != nullptr; }, 5000));
     EXPECT_TRUE(stats->property("marked").toBool());
     rig.key(Qt::Key_Escape);
 
     // Right-click ▸ Play.
     rig.clickCentre(rig.item("stage"), Qt::RightButton);
     ASSERT_TRUE(rig.chooseMenuItem("Play"));
-    ASSERT_TRUE(waitFor([&] { return rig.phase() == "playing" || rig.phase() == "ended"; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.phase() == "playing" || rig.phase() == "ended"; }));
 }
 
 } // namespace

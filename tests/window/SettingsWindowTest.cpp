@@ -36,9 +36,9 @@ QQuickItem* child(QWindow* window, const QString& name) {
 TEST(SettingsWindow, OpensOnceAndItsPickersWriteThePreferences) {
     ControlsRig rig;
     rig.key(Qt::Key_Comma, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return rig.sideWindows()->settingsWindow() != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return rig.sideWindows()->settingsWindow() != nullptr; }, 5000));
     QWindow* settings = rig.sideWindows()->settingsWindow();
-    ASSERT_TRUE(waitFor([&] { return settings->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return settings->isVisible(); }, 5000));
     rig.window()->requestActivate();
     rig.actions()->command(Actions::Settings)->trigger();
     EXPECT_EQ(rig.sideWindows()->settingsWindow(), settings);
@@ -53,7 +53,7 @@ TEST(SettingsWindow, OpensOnceAndItsPickersWriteThePreferences) {
 
     // A value stored by other means shows no choice and keeps working.
     rig.preferences->setSkipInterval(20);
-    spinFor(20);
+    spin(20);
     EXPECT_EQ(jump->property("currentIndex").toInt(), -1);
     EXPECT_EQ(jump->property("displayText").toString(), "");
     EXPECT_EQ(rig.item("skipBackButton")->property("label").toString(), "Jump back 20 seconds");
@@ -75,7 +75,7 @@ TEST(SettingsWindow, OpensOnceAndItsPickersWriteThePreferences) {
 TEST(SettingsWindow, ShortcutListShowsSeventeenRowsInTheMenusNotation) {
     ControlsRig rig;
     rig.key(Qt::Key_Question, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return rig.sideWindows()->shortcutsWindow() != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return rig.sideWindows()->shortcutsWindow() != nullptr; }, 5000));
     QWindow* list = rig.sideWindows()->shortcutsWindow();
     const QVariantList rows = rig.actions()->shortcutRows();
     ASSERT_EQ(rows.size(), 17);
@@ -84,7 +84,7 @@ TEST(SettingsWindow, ShortcutListShowsSeventeenRowsInTheMenusNotation) {
     EXPECT_EQ(rows[9].toMap()["keys"].toString(), QString::fromUtf8("I  ·  Ctrl+I"));
     EXPECT_EQ(rows[16].toMap()["keys"].toString(), "Ctrl+PgDown / Ctrl+PgUp");
     // The window takes its content's size and cannot be resized.
-    ASSERT_TRUE(waitFor([&] { return list->isVisible() && list->width() > 100; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible() && list->width() > 100; }, 5000));
     EXPECT_EQ(list->minimumSize(), list->maximumSize());
 }
 

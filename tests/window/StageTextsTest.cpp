@@ -3,6 +3,8 @@
 
 #include "WindowRig.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace orvanto::test {
@@ -81,6 +83,66 @@ TEST(StageTexts, ToastShowsItsTextAndGoesWithIt) {
     rig.controller->showToast(QStringLiteral("speaker.wave.2.fill"), QStringLiteral("Volume 55 %"));
     EXPECT_TRUE(waitUntil(
         [&] { return textOf(rig, QStringLiteral("toastText")) == QStringLiteral("Volume 55 %"); }));
+}
+
+// The window's own coordinates of an item's edges.
+QRectF windowRect(QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+TEST(StageTexts, ALongTitleNeverRunsUnderTheMenuBar) {
+    WindowRig rig;
+    // The window keeps the size the test gives it.
+    rig.preferences.setResizeWindowToVideo(false);
+    // A file name longer than the title space of any of these widths.
+    const QString longName = rig.home.filePath(
+        QStringLiteral("An evening of very long file names that no narrow window can hold.mp4"));
+    ASSERT_TRUE(QFile::link(fixturePath(QStringLiteral("gop2s-10s.mp4")), longName));
+    // Wide enough for a title beside the menu bar: elided there; narrower: on a row below.
+    struct Width {
+        int width; // 0: the window's minimum
+        bool stacked;
+    };
+    const Width widths[] = {{760, false}, {0, true}};
+    for (const int playlistLength : {1, 2}) {
+        QList<QUrl> playlist{QUrl::fromLocalFile(longName)};
+        if (playlistLength == 2) {
+            playlist << fixtureUrl(QStringLiteral("h264-aac.mp4"));
+        }
+        ASSERT_TRUE(rig.openAndWait(playlist));
+        for (const Width& w : widths) {
+            SCOPED_TRACE(::testing::Message() << playlistLength << " files, width " << w.width);
+            const int width = w.width > 0 ? w.width : rig.window()->minimumWidth();
+            // Both files are 4:3, the shape the window keeps.
+            rig.window()->resize(width, width * 3 / 4);
+            QQuickItem* strip = rig.item(QStringLiteral("titleStrip"));
+            ASSERT_NE(strip, nullptr);
+            ASSERT_TRUE(waitUntil(
+                [&] { return rig.window()->width() == width && strip->width() == width; }));
+            QQuickItem* menuBar = rig.item(QStringLiteral("menuBar"));
+            QQuickItem* title = rig.item(QStringLiteral("titleText"));
+            QQuickItem* line = rig.item(QStringLiteral("subtitleLineText"));
+            QQuickItem* badge = rig.item(QStringLiteral("positionBadge"));
+            ASSERT_TRUE(menuBar && title && line && badge);
+            ASSERT_TRUE(menuBar->isVisible());
+            EXPECT_EQ(badge->isVisible(), playlistLength == 2);
+            EXPECT_TRUE(waitUntil([&] { return title->property("truncated").toBool(); }))
+                << "the title is not elided at width " << title->width();
+            EXPECT_GE(title->width(), 100);
+            const QRectF bar = windowRect(menuBar);
+            for (QQuickItem* item : {title, line, badge}) {
+                if (item->isVisible()) {
+                    EXPECT_FALSE(windowRect(item).intersects(bar))
+                        << item->objectName().toStdString() << " runs under the menu bar";
+                }
+            }
+            if (badge->isVisible()) {
+                EXPECT_LE(windowRect(title).right(), windowRect(badge).left());
+            }
+            EXPECT_EQ(windowRect(title).top() >= bar.bottom(), w.stacked)
+                << "title at " << windowRect(title).top() << ", menu bar down to " << bar.bottom();
+        }
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "Window/video/VideoColor.h"
 #include "Window/video/VideoItem.h"
+#include "Window/video/VideoNodes.h"
 
 #include "Orvanto/PlayerController.h"
 
@@ -16,6 +17,8 @@
 #include <QUrl>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace orvanto::test {
 namespace {
@@ -123,6 +126,36 @@ std::vector<QPointF> barCentres(int bars = 8) {
 const std::vector<QPointF> kQuadrantCentres = {
     {0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
 
+// Every case once per way SDR pictures can reach the software rasteriser these tests draw
+// on: scaled on the CPU, and as plane textures converted by the shader (a hardware GPU's way).
+template <typename Case, std::size_t N>
+std::vector<std::pair<SoftwareRasterUpload, Case>> eachUpload(const Case (&cases)[N]) {
+    std::vector<std::pair<SoftwareRasterUpload, Case>> rounds;
+    for (SoftwareRasterUpload upload :
+         {SoftwareRasterUpload::scaledOnCpu, SoftwareRasterUpload::planes}) {
+        for (const Case& c : cases) {
+            rounds.emplace_back(upload, c);
+        }
+    }
+    return rounds;
+}
+
+// Draws with `upload` for its scope, then goes back to the default.
+class UploadChoice {
+public:
+    explicit UploadChoice(SoftwareRasterUpload upload)
+        : trace_(__FILE__, __LINE__,
+                 upload == SoftwareRasterUpload::planes ? "plane textures" : "scaled on the CPU") {
+        setSoftwareRasterUpload(upload);
+    }
+    ~UploadChoice() { setSoftwareRasterUpload(SoftwareRasterUpload::scaledOnCpu); }
+    UploadChoice(const UploadChoice&) = delete;
+    UploadChoice& operator=(const UploadChoice&) = delete;
+
+private:
+    testing::ScopedTrace trace_;
+};
+
 void expectLetterboxBlack(const QImage& frame, QPoint at) {
     EXPECT_LE(colourDistance(frame.pixel(at), qRgb(0, 0, 0)), 2)
         << "letterbox at " << at.x() << "," << at.y() << " is " << describe(frame.pixel(at));
@@ -177,8 +210,9 @@ TEST(VideoItem, ColourBarsMatchFfmpegThroughEachMatrixAndRange) {
         {"bars-bt601-pc-10.mkv", "bt601", "pc"},
     };
     VideoScene scene(640, 480);
-    for (const Case& c : cases) {
+    for (const auto& [upload, c] : eachUpload(cases)) {
         SCOPED_TRACE(c.file);
+        const UploadChoice chosen(upload);
         const QString path = fixture(QStringLiteral("video/") + c.file);
         ASSERT_TRUE(scene.open(path));
         const QImage reference = ffmpegPicture(
@@ -212,8 +246,9 @@ TEST(VideoItem, PlanarAndPackedPicturesMatchFfmpeg) {
     QmlWindow scene(sceneQml(640, 480));
     auto* item = scene.find<VideoItem>(QStringLiteral("video"));
     ASSERT_TRUE(item && scene.exposed());
-    for (const Case& c : cases) {
+    for (const auto& [upload, c] : eachUpload(cases)) {
         SCOPED_TRACE(c.file);
+        const UploadChoice chosen(upload);
         const QString path = fixture(QStringLiteral("video/") + c.file);
         // BGRA from ffmpeg is already RGB: the reference for it is the same conversion.
         const QByteArray raw = c.format == PixelFormat::bgra

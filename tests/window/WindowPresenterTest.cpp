@@ -6,6 +6,7 @@
 #include "Orvanto/KeyRouter.h"
 #include "Orvanto/PlayerController.h"
 #include "Orvanto/PreferencesObject.h"
+#include "support/EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,19 +27,7 @@
 namespace orvanto {
 namespace {
 
-// Runs the event loop until `condition` holds; the bound only stops a hang.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using test::waitUntil;
 
 QUrl fixture(const QString& name) {
     return QUrl::fromLocalFile(qEnvironmentVariable("ORVANTO_FIXTURES") + QLatin1Char('/') + name);

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include "support/EventLoopWait.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,30 +25,6 @@
 #include <optional>
 
 namespace orvanto::test {
-
-// Runs the event loop until `condition` holds or `timeoutMs` passes; true when it held. The
-// timeout only bounds a hang: generous, so that a loaded machine does not fail it.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-inline void spin(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
 
 // A file made by tests/fixtures/make-fixtures.sh, e.g. fixture("video/one-frame.mp4").
 inline QString fixture(const QString& relativePath) {

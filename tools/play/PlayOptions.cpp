@@ -59,6 +59,8 @@ std::string usageText() {
            "  --seek-probe N    while playing, time N random precise and N random fast seeks\n"
            "                    from request to the target picture shown (median, 95th pct.)\n"
            "  --seek-seed N     seed of the seek probe's random targets (default 1)\n"
+           "  --paused SECONDS  once playing, pause for SECONDS and report the CPU seconds per\n"
+           "                    second spent while paused (the idle cost of an open file)\n"
            "  --snapshot OUT    seek precisely to --start, wait for the picture, write it to\n"
            "                    OUT as PNG and exit\n"
            "  --chaos SECONDS   soak: play while firing random requests at the engine (seeks,\n"
@@ -174,6 +176,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 return UsageError{"--seed needs a whole number, 0 or more"};
             }
             options.seed = static_cast<unsigned>(*seed);
+        } else if (argument == "--paused") {
+            const auto number = numberValue();
+            if (!number || *number <= 0) {
+                return UsageError{"--paused needs a positive number of seconds"};
+            }
+            options.pausedSeconds = *number;
         } else if (argument == "--snapshot") {
             const auto path = value();
             if (!path || path->empty()) {
@@ -196,6 +204,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (options.chaosSeconds && (options.snapshot || options.syncProbe || options.seekProbe > 0)) {
         return UsageError{"--chaos is a run of its own"};
+    }
+    if (options.pausedSeconds &&
+        (options.snapshot || options.syncProbe || options.seekProbe > 0 || options.chaosSeconds)) {
+        return UsageError{"--paused is a run of its own"};
     }
     if (options.syncProbe && options.seekProbe > 0) {
         return UsageError{"--sync-probe and --seek-probe are separate runs"};

@@ -22,6 +22,9 @@ struct PlayOptions {
     int seekProbe = 0;
     // Seed of the seek probe's random targets (repeatable runs).
     unsigned seekSeed = 1;
+    // Idle cost: once playing, pause and stay paused for this many seconds (wall clock),
+    // measuring the CPU time spent meanwhile.
+    std::optional<double> pausedSeconds;
     // Write the picture at `start` as PNG here and exit.
     std::optional<std::string> snapshot;
     bool preferHardwareDecoding = false;

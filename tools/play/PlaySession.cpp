@@ -46,6 +46,9 @@ constexpr auto kPoll = 2ms;
 // Poll interval while playing, shortened to end a --seconds run on time. Every wake-up is
 // CPU time the player's figures are charged with, so the tool wakes rarely.
 constexpr auto kPlayPoll = 50ms;
+// Poll interval while measuring a paused player, and the wait after pausing before it.
+constexpr auto kIdlePoll = 250ms;
+constexpr auto kPauseSettle = 2s;
 
 std::int64_t steadyNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -76,6 +79,14 @@ auto await(Completion<T> completion, PlaybackEngine& engine, const std::atomic<b
 }
 
 // Sleeps up to `duration`, returning early on interruption.
+// Sleeps in long steps (the tool's own wake-ups count against an idle player).
+void idleFor(Clock::duration duration, const std::atomic<bool>& interrupted) {
+    const auto until = Clock::now() + duration;
+    while (!interrupted.load() && Clock::now() < until) {
+        std::this_thread::sleep_for(std::min<Clock::duration>(kIdlePoll, until - Clock::now()));
+    }
+}
+
 void sleepFor(Clock::duration duration, const std::atomic<bool>& interrupted) {
     const auto until = Clock::now() + duration;
     while (!interrupted.load() && Clock::now() < until) {
@@ -123,6 +134,8 @@ private:
     int captureSnapshot();
     void play();
     void runSeekProbe();
+    // --paused: pauses once playing and measures the CPU time of the paused stretch.
+    void measurePaused();
     bool waitForRunningClock();
     void stopAndMeasure();
     void closeEngine();
@@ -230,6 +243,8 @@ int Session::run() {
         status_ = captureSnapshot();
     } else if (options_.seekProbe > 0) {
         runSeekProbe();
+    } else if (options_.pausedSeconds) {
+        measurePaused();
     } else {
         play();
     }
@@ -372,6 +387,24 @@ void Session::play() {
         }
         std::this_thread::sleep_for(pause);
     }
+}
+
+void Session::measurePaused() {
+    if (!waitForRunningClock()) {
+        printError("paused: playback did not start within 20 s");
+        status_ = exitMeasurementFailed;
+        return;
+    }
+    await(engine_->pause(), *engine_, interrupted_);
+    // Let what the pause set in motion finish (the last look-ahead, the final snapshots).
+    idleFor(kPauseSettle, interrupted_);
+    const double cpuBefore = processCpuSeconds();
+    const auto started = Clock::now();
+    idleFor(std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(*options_.pausedSeconds)),
+            interrupted_);
+    const double wall = std::chrono::duration<double>(Clock::now() - started).count();
+    summary_.pausedCpuPerSecond = (processCpuSeconds() - cpuBefore) / std::max(wall, 1e-3);
 }
 
 void Session::runSeekProbe() {

@@ -76,6 +76,7 @@ std::string toJson(const PlaySummary& s) {
     count("renderer_frames_dropped", s.rendererFramesDropped);
     count("decode_errors", s.decodeErrors);
     number("first_picture_ms", s.firstPictureMs);
+    number("paused_cpu_per_second", s.pausedCpuPerSecond);
     number("av_offset_mean_ms", s.avOffsetMeanMs);
     number("av_offset_max_abs_ms", s.avOffsetMaxAbsMs);
     if (s.seekPrecise) {
@@ -114,6 +115,9 @@ std::string toText(const PlaySummary& s) {
     count("decode errors", s.decodeErrors);
     if (s.firstPictureMs) {
         line(out, "first picture", format("%.1f ms after open", *s.firstPictureMs));
+    }
+    if (s.pausedCpuPerSecond) {
+        line(out, "paused", format("%.4f CPU seconds per second", *s.pausedCpuPerSecond));
     }
     if (s.avOffsetMeanMs && s.avOffsetMaxAbsMs) {
         line(out, "A/V offset",

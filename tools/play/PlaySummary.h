@@ -30,6 +30,8 @@ struct PlaySummary {
     std::optional<std::int64_t> rendererFramesDropped;
     std::optional<std::int64_t> decodeErrors;
     std::optional<double> firstPictureMs;
+    // CPU seconds per wall second while paused (--paused).
+    std::optional<double> pausedCpuPerSecond;
     // Sound time minus picture time, positive when sound is late.
     std::optional<double> avOffsetMeanMs;
     std::optional<double> avOffsetMaxAbsMs;

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -30,32 +31,109 @@ std::uint8_t* aligned(std::uint8_t* data) {
 // Plane memory allocated and not yet freed, every pool together.
 std::atomic<std::size_t> planeBytes{0};
 
-void releasePlane(void* opaque, std::uint8_t* data) {
-    const auto size = reinterpret_cast<std::size_t>(opaque);
-    PageMemory::release(data, size);
-    planeBytes.fetch_sub(size, std::memory_order_relaxed);
-}
-
-// Plane memory with its pages mapped up front: the decoder writes every byte of it anyway.
-AVBufferRef* allocatePlane(std::size_t size) {
-    void* memory = PageMemory::allocate(size);
-    if (!memory) {
-        return nullptr;
-    }
-    planeBytes.fetch_add(size, std::memory_order_relaxed);
-    AVBufferRef* buffer = av_buffer_create(static_cast<std::uint8_t*>(memory), size, &releasePlane,
-                                           reinterpret_cast<void*>(size), 0);
-    if (!buffer) {
-        releasePlane(reinterpret_cast<void*>(size), static_cast<std::uint8_t*>(memory));
-    }
-    return buffer;
-}
-
 } // namespace
 
+// The buffers of one plane size. Shared by the pool (one reference until retire()) and by
+// every buffer handed out (one each), so a buffer returned after the pool is gone still
+// finds its way home, and is then freed. Any thread; `mutex_` guards the free list.
+class DecoderFramePool::PlanePool {
+public:
+    explicit PlanePool(std::size_t size) : size_(size) {}
+
+    // A buffer of `size` bytes from the free list (the last returned) or new; nullptr when
+    // memory is short.
+    AVBufferRef* get() {
+        std::uint8_t* memory = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            ++allocations_;
+            // The oldest returns sit at the front: release those left idle too long.
+            std::size_t idle = 0;
+            while (idle < free_.size() &&
+                   allocations_ - free_[idle].returnedAt > kIdleAllocations) {
+                ++idle;
+            }
+            for (std::size_t i = 0; i < idle; ++i) {
+                releaseMemory(free_[i].memory);
+            }
+            free_.erase(free_.begin(), free_.begin() + static_cast<std::ptrdiff_t>(idle));
+            if (!free_.empty()) {
+                memory = free_.back().memory;
+                free_.pop_back();
+            }
+        }
+        if (!memory) {
+            memory = static_cast<std::uint8_t*>(PageMemory::allocate(size_));
+            if (!memory) {
+                return nullptr;
+            }
+            planeBytes.fetch_add(size_, std::memory_order_relaxed);
+        }
+        references_.fetch_add(1, std::memory_order_relaxed);
+        AVBufferRef* buffer = av_buffer_create(memory, size_, &PlanePool::giveBack, this, 0);
+        if (!buffer) {
+            giveBack(this, memory);
+        }
+        return buffer;
+    }
+
+    // Drops the pool's own reference: free buffers go now, the rest as they return.
+    void retire() {
+        {
+            std::lock_guard lock(mutex_);
+            retired_ = true;
+            for (const Free& entry : free_) {
+                releaseMemory(entry.memory);
+            }
+            free_.clear();
+        }
+        unreference();
+    }
+
+private:
+    struct Free {
+        std::uint8_t* memory;
+        std::uint64_t returnedAt; // allocations_ when it came back
+    };
+
+    static void giveBack(void* opaque, std::uint8_t* memory) {
+        auto* pool = static_cast<PlanePool*>(opaque);
+        {
+            std::lock_guard lock(pool->mutex_);
+            if (pool->retired_) {
+                pool->releaseMemory(memory);
+            } else {
+                pool->free_.push_back(Free{memory, pool->allocations_});
+            }
+        }
+        pool->unreference();
+    }
+
+    void releaseMemory(std::uint8_t* memory) const {
+        PageMemory::release(memory, size_);
+        planeBytes.fetch_sub(size_, std::memory_order_relaxed);
+    }
+
+    void unreference() {
+        if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            delete this;
+        }
+    }
+
+    const std::size_t size_;
+    std::atomic<std::size_t> references_{1}; // the pool's own, plus one per buffer out
+    std::mutex mutex_;
+    std::vector<Free> free_;        // guarded by mutex_; oldest return first
+    std::uint64_t allocations_ = 0; // guarded by mutex_
+    bool retired_ = false;          // guarded by mutex_
+};
+
 DecoderFramePool::~DecoderFramePool() {
-    for (AVBufferPool*& pool : pools_) {
-        av_buffer_pool_uninit(&pool); // buffers still in use are freed when released
+    for (PlanePool*& pool : pools_) {
+        if (pool) {
+            pool->retire(); // buffers still in use are freed when released
+            pool = nullptr;
+        }
     }
 }
 
@@ -99,8 +177,11 @@ int DecoderFramePool::allocate(AVCodecContext* context, AVFrame* frame) {
     std::lock_guard lock(mutex_);
     const Geometry geometry{frame->format, frame->width, frame->height};
     if (!(geometry == geometry_) || !pools_[0]) {
-        for (AVBufferPool*& pool : pools_) {
-            av_buffer_pool_uninit(&pool);
+        for (PlanePool*& pool : pools_) {
+            if (pool) {
+                pool->retire();
+                pool = nullptr;
+            }
         }
         geometry_ = Geometry{};
         const auto format = static_cast<AVPixelFormat>(frame->format);
@@ -143,10 +224,7 @@ int DecoderFramePool::allocate(AVCodecContext* context, AVFrame* frame) {
             if (sizes[i] > static_cast<std::size_t>(INT_MAX) - kPlaneSlack) {
                 return AVERROR(EINVAL);
             }
-            pools_[i] = av_buffer_pool_init(sizes[i] + kPlaneSlack, &allocatePlane);
-            if (!pools_[i]) {
-                return AVERROR(ENOMEM);
-            }
+            pools_[i] = new PlanePool(sizes[i] + kPlaneSlack);
         }
         geometry_ = geometry;
     }
@@ -156,7 +234,7 @@ int DecoderFramePool::allocate(AVCodecContext* context, AVFrame* frame) {
         frame->linesize[i] = 0;
     }
     for (int i = 0; i < 4 && pools_[i]; ++i) {
-        frame->buf[i] = av_buffer_pool_get(pools_[i]);
+        frame->buf[i] = pools_[i]->get();
         if (!frame->buf[i]) {
             for (int j = 0; j < i; ++j) {
                 av_buffer_unref(&frame->buf[j]);

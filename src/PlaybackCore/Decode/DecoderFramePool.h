@@ -11,6 +11,12 @@
 // Decoders write every visible sample of a correct stream; a damaged one may leave old
 // picture content of this same process in place, which is harmless here.
 //
+// Buffers are reused last-returned-first, so steady decoding cycles through the same few and
+// any beyond that working set (left by a seek, whose old pictures were still held while the
+// new ones decoded, or by a burst of held pictures) lie unused: a buffer not taken again
+// within kIdleAllocations allocations of its plane is released. A new picture size or format
+// releases the previous size's buffers as they come back.
+//
 // Installed on an opened codec context; buffers stay valid after the pool is destroyed
 // (each is freed when its last frame lets go of it — also a frame held by a picture that
 // wraps the decoder's planes). The pool must outlive the codec
@@ -21,17 +27,21 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavutil/buffer.h>
 }
 
 namespace orvanto {
 
 class DecoderFramePool {
 public:
+    // Allocations of a plane after which a buffer left unused is released (about two
+    // seconds of 30 fps pictures).
+    static constexpr std::uint64_t kIdleAllocations = 64;
+
     DecoderFramePool() = default;
     ~DecoderFramePool();
     DecoderFramePool(const DecoderFramePool&) = delete;
@@ -59,9 +69,11 @@ private:
         bool operator==(const Geometry&) const = default;
     };
 
+    class PlanePool;
+
     mutable std::mutex mutex_;
     Geometry geometry_;
-    AVBufferPool* pools_[4] = {};
+    PlanePool* pools_[4] = {}; // owned: one reference each, dropped by retire()
     int linesizes_[4] = {};
     std::size_t allocations_ = 0;
 };

@@ -4,6 +4,7 @@
 #include "PlaybackCore/Decode/FrameTime.h"
 #include "PlaybackCore/Foundation/FFmpegCompat.h"
 #include "PlaybackCore/Foundation/FFmpegSupport.h"
+#include "PlaybackCore/Foundation/Log.h"
 #include "PlaybackCore/Foundation/PlaybackError.h"
 
 #include <algorithm>
@@ -26,14 +27,19 @@ struct FrameRelease {
 } // namespace
 
 int VideoDecoder::threadsForWork(int width, int height, double framesPerSecond, int cores) {
-    // Six threads decode 4K HEVC 10-bit several times faster than real time; each further
-    // one holds a 25 MB picture of its own.
+    // Each frame thread costs CPU time of its own (its own context to keep in step, more
+    // wake-ups, more pictures in flight through the caches) and holds a picture (25 MB at 4K
+    // 10-bit), so a stream gets about as many as its pixel rate needs: one per 1080p30 of
+    // pixels, at least two (a precise seek decodes up to a key-frame interval of pictures
+    // before it shows one), at most six or the cores. Measured on 4K HEVC 10-bit with eight
+    // cores: four threads cost about 10 % less CPU time than six and still decode twice as
+    // fast as real time.
     const int most = std::clamp(cores, 1, 6);
     if (width <= 0 || height <= 0 || !(framesPerSecond > 0)) {
         return most; // unknown work: as many as may help
     }
     constexpr double kReference = 1920.0 * 1080.0 * 30.0; // pixels per second of 1080p30
-    constexpr double kThreadsPerReference = 4.0;
+    constexpr double kThreadsPerReference = 1.0;
     const double pixelRate = static_cast<double>(width) * height * framesPerSecond;
     const int wanted = static_cast<int>(std::ceil(kThreadsPerReference * pixelRate / kReference));
     return std::clamp(wanted, std::min(2, most), most);
@@ -102,6 +108,8 @@ void VideoDecoder::makeStartupDecoder(AVStream* stream, int streamIndex) {
                                                   CodecContext::Options{{"threads", "1"}});
         framePool_->install(startup_->context());
     } catch (...) {
+        logCurrentException(LogCategory::decode, "Start-up picture helper not made; the "
+                                                 "decoder shows its first picture alone");
         startup_.reset(); // an optimisation only: the main decoder carries on alone
     }
 }
@@ -111,12 +119,15 @@ void VideoDecoder::openMainDecoder() {
         codec_->open();
     } catch (...) {
         // Usually no threads could be started: the helper showed the codec opens alone.
+        logCurrentException(LogCategory::decode,
+                            "Threaded video decoder did not open; trying a single thread");
         try {
             replacement_ = std::make_unique<CodecContext>(codec_->stream(), codec_->streamIndex(),
                                                           /*preferHardware=*/false,
                                                           CodecContext::Options{{"threads", "1"}});
             framePool_->install(replacement_->context());
         } catch (...) {
+            logCurrentException(LogCategory::decode, "Single-threaded video decoder did not open");
             openFailure_ = std::current_exception();
         }
     }
@@ -225,6 +236,8 @@ std::optional<DecodedVideoFrame> VideoDecoder::receiveStartupPicture() {
     try {
         picture = makePicture(frame);
     } catch (...) {
+        logCurrentException(LogCategory::decode, "Start-up picture dropped; the decoder's own "
+                                                 "copy follows");
         picture.reset(); // the main decoder's copy reports the failure, if it recurs
     }
     if (!picture) {

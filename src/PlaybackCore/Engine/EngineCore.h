@@ -78,11 +78,15 @@ public:
     struct PumpResult {
         bool didWork = false;
         int idleDelayMs = 0;
+        // Nothing can change until the next request: the task stops until wakePump().
+        bool park = false;
     };
     // Cancels a running pump task and starts a new one (a chain of queue jobs holding only a
     // weak reference to this core).
     void startPump();
     void cancelPump();
+    // After every request: restarts a parked pump task (the request may have given it work).
+    void wakePump();
     PumpResult pump();
 
 private:
@@ -162,6 +166,7 @@ private:
     std::deque<RecentFrame> recentFrames;
     std::uint64_t pumpGeneration = 0; // bumping it cancels the pump task
     bool pumpRunning = false;
+    bool pumpParked = false; // the task stopped itself; wakePump() restarts it
     PlaybackStats stats;
     StatsWindow window;
     std::uint64_t lastSnapshot = 0;

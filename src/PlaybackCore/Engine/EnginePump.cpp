@@ -52,6 +52,7 @@ void EngineCore::logFailure(const char* context) {
 
 void EngineCore::startPump() {
     ++pumpGeneration;
+    pumpParked = false;
     pumpRunning = environment.runPump;
     if (pumpRunning) {
         schedulePump(pumpGeneration, 0);
@@ -61,6 +62,14 @@ void EngineCore::startPump() {
 void EngineCore::cancelPump() {
     ++pumpGeneration;
     pumpRunning = false;
+    pumpParked = false;
+}
+
+void EngineCore::wakePump() {
+    if (pumpRunning && pumpParked) {
+        pumpParked = false;
+        schedulePump(pumpGeneration, 0);
+    }
 }
 
 void EngineCore::schedulePump(std::uint64_t generation, int delayMs) {
@@ -71,6 +80,10 @@ void EngineCore::schedulePump(std::uint64_t generation, int delayMs) {
             return; // cancelled, or the engine is gone
         }
         const PumpResult result = self->pump();
+        if (result.park) {
+            self->pumpParked = true; // a request wakes it
+            return;
+        }
         // After work, queue the next step behind any request that arrived meanwhile;
         // otherwise sleep off the queue.
         self->schedulePump(generation, result.didWork ? 0 : result.idleDelayMs);
@@ -85,7 +98,7 @@ void EngineCore::schedulePump(std::uint64_t generation, int delayMs) {
 EngineCore::PumpResult EngineCore::pump() {
     const PlaybackPhase& phase = machine.phase();
     if (!demuxer || !phase.isActive()) {
-        return {false, pumpDelayClosedMs};
+        return {false, pumpDelayClosedMs, true}; // only a request can open or play
     }
     double now = EngineRender::currentTime(targets);
     bool didWork = false;
@@ -112,7 +125,12 @@ EngineCore::PumpResult EngineCore::pump() {
     }
     const bool playing = machine.phase().is(PlaybackPhase::Kind::playing);
     if (!playing) {
-        return {didWork, pumpDelayIdleMs};
+        // Paused, ready or ended: the clock stands still, so once the look-ahead is decoded,
+        // the last snapshot is out and the statistics have settled at zero, nothing changes
+        // until a request comes.
+        const bool settled = !didWork && !snapshotDirty && window.isEmpty() &&
+                             stats.renderedFPS == 0 && stats.inputBitRate == 0;
+        return {didWork, pumpDelayIdleMs, settled};
     }
     if (inputState != InputState::flowing) {
         return {didWork, pumpDelayPlayingMs};

@@ -10,14 +10,32 @@ double currentTime(const RenderTargets& targets) {
     return EnginePolicy::clampClock(targets.synchronizer->currentTime());
 }
 
+namespace {
+
+// The audio device runs only while the clock does: a stopped clock needs no callbacks.
+// Started before a running rate is set (its first callback pins the new timeline), stopped
+// after rate 0 is.
+template <class Time> // MediaTime, or seconds
+void setRate(const RenderTargets& targets, float rate, Time time) {
+    const bool runs = rate > 0;
+    if (runs) {
+        targets.audioRenderer->resumeOutput();
+    }
+    targets.synchronizer->setRate(rate, time);
+    if (!runs) {
+        targets.audioRenderer->suspendOutput();
+    }
+}
+
+} // namespace
+
 void setClock(const RenderTargets& targets, float rate, double seconds) {
-    targets.synchronizer->setRate(rate,
-                                  MediaTime::fromSeconds(seconds, EnginePolicy::videoTimescale));
+    setRate(targets, rate, MediaTime::fromSeconds(seconds, EnginePolicy::videoTimescale));
 }
 
 void setRateAtCurrentTime(const RenderTargets& targets, float rate) {
     // The synchroniser's own reading, unclamped: the clock is not moved, only its rate.
-    targets.synchronizer->setRate(rate, targets.synchronizer->currentTime());
+    setRate(targets, rate, targets.synchronizer->currentTime());
 }
 
 void flush(const RenderTargets& targets) {

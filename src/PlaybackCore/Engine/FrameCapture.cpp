@@ -1,6 +1,7 @@
 #include "PlaybackCore/Engine/FrameCapture.h"
 
 #include "PlaybackCore/Engine/EnginePolicy.h"
+#include "PlaybackCore/Engine/PictureScaler.h"
 #include "PlaybackCore/Foundation/FFmpegPtr.h"
 
 extern "C" {
@@ -9,44 +10,6 @@ extern "C" {
 }
 
 namespace orvanto {
-
-namespace {
-
-AVPixelFormat sourceFormat(PixelFormat format) {
-    switch (format) {
-    case PixelFormat::nv12:
-        return AV_PIX_FMT_NV12;
-    case PixelFormat::p010:
-        return AV_PIX_FMT_P010LE;
-    case PixelFormat::bgra:
-        return AV_PIX_FMT_BGRA;
-    case PixelFormat::yuv420p:
-        return AV_PIX_FMT_YUV420P;
-    case PixelFormat::yuv420p10:
-        return AV_PIX_FMT_YUV420P10LE;
-    }
-    return AV_PIX_FMT_NONE;
-}
-
-// libswscale's coefficient table for the picture's matrix; untagged pictures follow the
-// same rule as the decoder's tagging (601 below 720 lines, 709 from 720 on).
-int colorspaceOf(const PixelBuffer& buffer) {
-    switch (buffer.attachments().matrix) {
-    case YCbCrMatrix::bt709:
-        return SWS_CS_ITU709;
-    case YCbCrMatrix::bt601:
-        return SWS_CS_ITU601;
-    case YCbCrMatrix::smpte240m:
-        return SWS_CS_SMPTE240M;
-    case YCbCrMatrix::bt2020:
-        return SWS_CS_BT2020;
-    case YCbCrMatrix::unspecified:
-        break;
-    }
-    return buffer.height() < 720 ? SWS_CS_ITU601 : SWS_CS_ITU709;
-}
-
-} // namespace
 
 FrameCapture::~FrameCapture() {
     sws_freeContext(sws_);
@@ -65,7 +28,7 @@ std::optional<FrameCapture::Image> FrameCapture::render(const PixelBuffer& buffe
                                                         double sampleAspectRatio, int rotation) {
     const int width = buffer.width();
     const int height = buffer.height();
-    const AVPixelFormat source = sourceFormat(buffer.format());
+    const auto source = static_cast<AVPixelFormat>(swscaleFormatOf(buffer.format()));
     if (width <= 0 || height <= 0 || source == AV_PIX_FMT_NONE) {
         return std::nullopt;
     }
@@ -79,7 +42,7 @@ std::optional<FrameCapture::Image> FrameCapture::render(const PixelBuffer& buffe
         return std::nullopt;
     }
     if (buffer.format() != PixelFormat::bgra) {
-        const int* coefficients = sws_getCoefficients(colorspaceOf(buffer));
+        const int* coefficients = sws_getCoefficients(swscaleColorspaceOf(buffer));
         const int fullRange = buffer.range() == ColorRange::full ? 1 : 0;
         sws_setColorspaceDetails(sws_, coefficients, fullRange, coefficients, 1, 0, 1 << 16,
                                  1 << 16);

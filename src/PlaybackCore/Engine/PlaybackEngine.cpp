@@ -72,6 +72,7 @@ Completion<T> PlaybackEngine::request(Work work) {
     // queue finds a spent core, never a freed one.
     queue_->async([core = core_, promise, work = std::move(work)]() mutable {
         promise.fulfil([&] { return work(*core); });
+        core->wakePump();
     });
     return completion;
 }

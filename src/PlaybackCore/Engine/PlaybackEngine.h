@@ -38,7 +38,7 @@ class SerialQueue;
 
 class PlaybackEngine {
 public:
-    // Synchronous, any thread. `environment` replaces the monotonic clock and the pump task
+    // Synchronous, any thread. `environment` replaces the time source and the pump task
     // for deterministic tests and measuring tools; the defaults are what the player uses.
     PlaybackEngine(RenderTargets targets, EngineConfiguration configuration,
                    EngineEnvironment environment = {});

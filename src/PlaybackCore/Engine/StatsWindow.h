@@ -21,6 +21,11 @@ struct StatsWindow {
     // no picture was decoded) into `stats`, resets the counters, restarts the window at
     // `now` and returns true. Otherwise changes nothing and returns false.
     bool roll(std::uint64_t now, PlaybackStats& stats);
+    // Nothing was counted since the window started.
+    bool isEmpty() const {
+        return decodeNanos == 0 && decodeSamples == 0 && bytesThisSecond == 0 &&
+               framesThisSecond == 0;
+    }
 };
 
 } // namespace orvanto

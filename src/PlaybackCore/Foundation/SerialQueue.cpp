@@ -51,7 +51,7 @@ void SerialQueue::asyncAfter(std::chrono::nanoseconds delay, Task task) {
         if (stopping_) {
             return;
         }
-        auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(delay);
+        auto due = TimeSource::now() + std::chrono::duration_cast<TimeSource::duration>(delay);
         delayed_.push_back(Delayed{due, nextOrder_++, std::move(task)});
         std::push_heap(delayed_.begin(), delayed_.end(),
                        [](const Delayed& a, const Delayed& b) { return laterThan(a, b); });
@@ -91,7 +91,7 @@ void SerialQueue::run() {
             return;
         }
         // Move every delayed task that has come due behind the ready ones.
-        const auto now = Clock::now();
+        const auto now = TimeSource::now();
         while (!delayed_.empty() && delayed_.front().due <= now) {
             std::pop_heap(delayed_.begin(), delayed_.end(), heapOrder);
             ready_.push_back(std::move(delayed_.back().task));

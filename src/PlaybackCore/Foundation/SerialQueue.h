@@ -17,7 +17,7 @@ namespace orvanto {
 class SerialQueue {
 public:
     using Task = std::function<void()>;
-    using Clock = std::chrono::steady_clock;
+    using TimeSource = std::chrono::steady_clock; // for delays; not a playback clock
 
     explicit SerialQueue(std::string name);
     // Stops the thread after the task in progress; tasks not yet run are dropped
@@ -40,7 +40,7 @@ public:
 
 private:
     struct Delayed {
-        Clock::time_point due;
+        TimeSource::time_point due;
         std::uint64_t order;
         Task task;
     };

@@ -12,6 +12,10 @@ class QObject;
 
 namespace orvanto::DesktopBus {
 
+// The desktop portal's service and object, which several services talk to.
+inline constexpr char portalService[] = "org.freedesktop.portal.Desktop";
+inline constexpr char portalPath[] = "/org/freedesktop/portal/desktop";
+
 // The session bus when one is reachable; nothing otherwise (no error is printed).
 std::optional<QDBusConnection> session();
 

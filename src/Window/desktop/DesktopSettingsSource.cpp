@@ -17,8 +17,8 @@
 namespace orvanto {
 namespace {
 
-constexpr char portalService[] = "org.freedesktop.portal.Desktop";
-constexpr char portalPath[] = "/org/freedesktop/portal/desktop";
+using DesktopBus::portalPath;
+using DesktopBus::portalService;
 constexpr char settingsInterface[] = "org.freedesktop.portal.Settings";
 
 constexpr char a11yService[] = "org.a11y.Bus";

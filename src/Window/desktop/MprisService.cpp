@@ -1,6 +1,7 @@
 #include "Window/desktop/MprisService.h"
 
 #include "Window/desktop/ApplicationId.h"
+#include "Window/desktop/DesktopBus.h"
 #include "Window/desktop/MprisAdaptors.h"
 
 #include "Orvanto/MediaTypes.h"
@@ -27,6 +28,10 @@ const QString MprisService::busName = QStringLiteral("org.mpris.MediaPlayer2.orv
 namespace {
 
 const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+// RequestName's flag and answers (the D-Bus specification's numbers).
+constexpr uint doNotQueue = 4;
+constexpr uint primaryOwner = 1;
+constexpr uint alreadyOwner = 4;
 const QString rootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 // The interface's track id for "no track".
@@ -78,19 +83,37 @@ MprisService::MprisService(PlayerController* controller, QObject* parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() ||
         !bus.registerObject(objectPath, this, QDBusConnection::ExportAdaptors)) {
+        QMetaObject::invokeMethod(this, &MprisService::registrationFinished, Qt::QueuedConnection);
         return;
     }
-    QString name = busName;
-    if (!bus.registerService(name)) {
-        name = busName + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid());
-        if (!bus.registerService(name)) {
-            bus.unregisterObject(objectPath);
+    requestName(
+        {busName, busName + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid())});
+}
+
+void MprisService::requestName(QStringList names) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (names.isEmpty()) {
+        bus.unregisterObject(objectPath);
+        emit registrationFinished();
+        return;
+    }
+    const QString name = names.takeFirst();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
+    call << name << doNotQueue;
+    DesktopBus::callAsync(bus, call, this, [this, name, names](const QDBusMessage& reply) {
+        const uint answer = reply.arguments().value(0).toUInt();
+        if (reply.type() != QDBusMessage::ReplyMessage ||
+            (answer != primaryOwner && answer != alreadyOwner)) {
+            requestName(names);
             return;
         }
-    }
-    registeredName_ = name;
-    sentRoot_ = rootProperties();
-    sentPlayer_ = playerProperties();
+        registeredName_ = name;
+        sentRoot_ = rootProperties();
+        sentPlayer_ = playerProperties();
+        emit registrationFinished();
+    });
 }
 
 MprisService::~MprisService() {
@@ -280,14 +303,20 @@ void MprisService::stop() {
 
 void MprisService::next() {
     if (canGoNext()) {
-        controller_->playNext();
+        controller_->playNext(currentStartState());
     }
 }
 
 void MprisService::previous() {
     if (canGoPrevious()) {
-        controller_->previous();
+        controller_->previous(currentStartState());
     }
+}
+
+StartState MprisService::currentStartState() const {
+    // Paused or stopped stays that way across Next and Previous; playing goes on playing.
+    return controller_->snapshot().phase.is(PlaybackPhase::Kind::playing) ? StartState::playing
+                                                                          : StartState::paused;
 }
 
 void MprisService::seek(qlonglong offset) {
@@ -297,7 +326,7 @@ void MprisService::seek(qlonglong offset) {
     const double length = lengthSeconds();
     const double target = controller_->snapshot().time + double(offset) / microsPerSecond;
     if (target > length && canGoNext()) {
-        controller_->playNext();
+        controller_->playNext(currentStartState());
         return;
     }
     controller_->seek(std::clamp(target, 0.0, length));

@@ -10,8 +10,10 @@
 // per interface; Position is read on demand and never published (clients extrapolate it from
 // Rate and the Seeked signal).
 //
-// Without a session bus the service stays unregistered and does nothing; the player runs
-// without it. Thread: main thread only.
+// The bus name is requested without waiting, so start-up does not wait for the bus: the
+// service is registered once registrationFinished() has been emitted with a name. Without a
+// session bus it stays unregistered and does nothing; the player runs without it. Thread:
+// main thread only.
 
 #include <QDBusObjectPath>
 #include <QObject>
@@ -26,6 +28,7 @@ namespace orvanto {
 
 class MprisPlayerAdaptor;
 class PlayerController;
+enum class StartState;
 
 class MprisService : public QObject {
     Q_OBJECT
@@ -36,7 +39,8 @@ public:
     // The application id: names the desktop file (DesktopEntry).
     static const QString applicationId;
 
-    // Registers on the session bus at once when there is one. `controller` must outlive the
+    // Puts its object on the session bus when there is one and requests the bus name;
+    // registrationFinished() follows from the event loop. `controller` must outlive the
     // service (both belong to the composition root).
     explicit MprisService(PlayerController* controller, QObject* parent = nullptr);
     ~MprisService() override;
@@ -47,7 +51,7 @@ public:
     // from the event loop. Without a handler CanQuit is false.
     void setQuitHandler(std::function<void()> quit);
 
-    // True when the object and a bus name are registered.
+    // True when the object and a bus name are registered (from registrationFinished() on).
     bool isRegistered() const { return !registeredName_.isEmpty(); }
     // The bus name held; empty when unregistered.
     const QString& registeredName() const { return registeredName_; }
@@ -97,7 +101,14 @@ public:
     static constexpr double minimumRate = 0.25;
     static constexpr double maximumRate = 4;
 
+signals:
+    // The name requests are answered (or there is no bus to ask): registeredName() is the
+    // name held, or empty. Emitted once, from the event loop.
+    void registrationFinished();
+
 private:
+    // Requests the first of `names` without queueing for it; on refusal the next one.
+    void requestName(QStringList names);
     // The published properties of each interface with their current values.
     QVariantMap rootProperties() const;
     QVariantMap playerProperties() const;
@@ -109,6 +120,8 @@ private:
     void noteMedia();
     QDBusObjectPath trackId() const;
     double lengthSeconds() const;
+    // How Next and Previous start the entry they open: as the current one is.
+    StartState currentStartState() const;
 
     QPointer<PlayerController> controller_;
     std::function<void()> raise_;

@@ -11,8 +11,8 @@ constexpr char screenSaverService[] = "org.freedesktop.ScreenSaver";
 constexpr char screenSaverPath[] = "/org/freedesktop/ScreenSaver";
 constexpr char screenSaverInterface[] = "org.freedesktop.ScreenSaver";
 
-constexpr char portalService[] = "org.freedesktop.portal.Desktop";
-constexpr char portalPath[] = "/org/freedesktop/portal/desktop";
+using DesktopBus::portalPath;
+using DesktopBus::portalService;
 constexpr char inhibitInterface[] = "org.freedesktop.portal.Inhibit";
 constexpr char requestInterface[] = "org.freedesktop.portal.Request";
 // The portal's flag for "the session should not go idle".

@@ -4,6 +4,8 @@
 #include "Window/desktop/DesktopBus.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusError>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalServer>
@@ -11,6 +13,7 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <QVariantList>
 #include <QVariantMap>
 
 namespace orvanto {
@@ -27,8 +30,10 @@ constexpr char socketGreeting[] = "OPEN";
 constexpr char socketAnswer[] = "OK\n";
 constexpr qsizetype socketMessageLimit = 1 << 20;
 
-// The running instance's side of org.freedesktop.Application on the session bus.
-class ApplicationService final : public QObject {
+// The running instance's side of org.freedesktop.Application on the session bus: what a later
+// launch calls, and what the desktop calls when it starts the program by D-Bus activation
+// (the desktop entry's DBusActivatable, the session service file in data/).
+class ApplicationService final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
@@ -45,6 +50,11 @@ public slots:
             urls << QUrl(uri, QUrl::StrictMode);
         }
         receive_(urls);
+    }
+    // The desktop entry declares no actions: every name is unknown.
+    void ActivateAction(const QString& name, const QVariantList& /*parameter*/,
+                        const QVariantMap& /*platformData*/) {
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No action named \"%1\"").arg(name));
     }
 
 private:

@@ -64,11 +64,8 @@ Item {
         return false;
     }
 
-    Rectangle {
-        anchors.fill: parent
-        color: "black"
-    }
-
+    // No background of its own: the window clears to black, and the video item draws its
+    // letterbox bars; a covered full-window fill would still be paid for on a software GPU.
     Item {
         id: picture
         anchors.fill: parent
@@ -192,6 +189,8 @@ Item {
         }
 
         TitleStrip {
+            id: titleStrip
+            objectName: "titleStrip"
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
@@ -199,6 +198,8 @@ Item {
             formatter: stage.formatter
             reduceTransparency: stage.reduceTransparency
             increaseContrast: stage.increaseContrast
+            trailingInset: menuBar.visible ? menuBar.width + menuBar.anchors.rightMargin : 0
+            trailingInsetHeight: menuBar.y + menuBar.height
         }
 
         Item {
@@ -240,6 +241,7 @@ Item {
         }
 
         MenuBarRow {
+            id: menuBar
             objectName: "menuBar"
             visible: stage.actions !== null
             // At the trailing end of the title strip, clear of the window buttons and title.
@@ -255,7 +257,7 @@ Item {
             id: statsHolder
             objectName: "statsSlot"
             readonly property bool shown: stage.controller.isStatsVisible
-            y: 52
+            y: 52 + titleStrip.stackedOffset
             x: shown ? 16 : -width - 16
             width: childrenRect.width
             height: childrenRect.height
@@ -269,7 +271,7 @@ Item {
             id: infoHolder
             objectName: "infoSlot"
             readonly property bool shown: stage.infoShown
-            y: 44
+            y: 44 + titleStrip.stackedOffset
             x: shown ? parent.width - width - 14 : parent.width + 14
             width: childrenRect.width
             height: Math.max(0, parent.height - 44 - 124)

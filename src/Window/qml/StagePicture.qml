@@ -2,11 +2,11 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Orvanto.Window
 
-// The video picture of the stage, turned by the stream's rotation and letterboxed on black.
-Rectangle {
+// The video picture of the stage, turned by the stream's rotation and letterboxed on black
+// (the video item draws the bars).
+Item {
     id: picture
     required property PlayerController controller
-    color: "black"
 
     VideoItem {
         objectName: "videoItem"

@@ -10,6 +10,18 @@ Item {
     required property QtObject formatter
     property bool reduceTransparency: false
     property bool increaseContrast: false
+    // The top row's trailing end that something laid over the strip holds (the menu bar):
+    // the badge sits before it and the texts elide before both. Where that leaves the title
+    // less than `minimumTitleWidth`, the texts and the badge move to a row of their own below
+    // it, `trailingInsetHeight` down.
+    property real trailingInset: 0
+    property real trailingInsetHeight: 0
+    property real minimumTitleWidth: 160
+    readonly property bool stacked: trailingInset > 0 &&
+        width - 84 - 16 - trailingInset - (showsBadge ? badge.width + 16 : 0) < minimumTitleWidth
+    // How much lower the texts stand than in one row.
+    readonly property real stackedOffset: stacked ? trailingInsetHeight : 0
+    readonly property real insetInRow: stacked ? 0 : trailingInset
 
     readonly property string subtitleLine: {
         const parts = [];
@@ -27,7 +39,7 @@ Item {
     readonly property bool showsBadge: controller.playlist.length >= 2 && controller.currentIndex >= 0
     readonly property string badgeText: (controller.currentIndex + 1) + " of " + controller.playlist.length
 
-    implicitHeight: texts.implicitHeight + 8 + 26
+    implicitHeight: texts.implicitHeight + 8 + 26 + stackedOffset
 
     Rectangle {
         anchors.fill: parent
@@ -39,11 +51,12 @@ Item {
     Column {
         id: texts
         anchors.left: parent.left
-        anchors.leftMargin: 84
+        // Clear of the window buttons, which stand in the top row's leading space.
+        anchors.leftMargin: strip.stacked ? 16 : 84
         anchors.right: badge.visible ? badge.left : parent.right
-        anchors.rightMargin: 16
+        anchors.rightMargin: badge.visible ? 16 : 16 + strip.insetInRow
         anchors.top: parent.top
-        anchors.topMargin: 8
+        anchors.topMargin: 8 + strip.stackedOffset
         spacing: 2
         Text {
             objectName: "titleText"
@@ -74,7 +87,7 @@ Item {
         reduceTransparency: strip.reduceTransparency
         increaseContrast: strip.increaseContrast
         anchors.right: parent.right
-        anchors.rightMargin: 16
+        anchors.rightMargin: 16 + strip.insetInRow
         anchors.verticalCenter: texts.verticalCenter
         width: badgeLabel.implicitWidth + 20
         height: badgeLabel.implicitHeight + 8

@@ -11,22 +11,52 @@
 #include <QQuickWindow>
 #include <QSGRectangleNode>
 
+#include <array>
 #include <cmath>
+#include <limits>
 
 namespace orvanto {
 
 namespace {
 
-// The item's node: a black rectangle over the whole item (the letterbox) and, once a
-// picture has been due, the picture node on top.
+// The item's node: the letterbox, black, and, once a picture has been due, the picture node.
+// The letterbox covers only what the picture leaves free (two bars at most, the whole item
+// without a picture): nothing is drawn twice, which a software rasteriser pays for per pixel.
 class VideoRootNode final : public QSGNode {
 public:
-    explicit VideoRootNode(QQuickWindow* window) : background(window->createRectangleNode()) {
-        background->setColor(Qt::black);
-        appendChildNode(background);
+    explicit VideoRootNode(QQuickWindow* window) {
+        for (QSGRectangleNode*& bar : bars) {
+            bar = window->createRectangleNode();
+            bar->setColor(Qt::black);
+            appendChildNode(bar);
+        }
     }
 
-    QSGRectangleNode* background; // owned as a child node
+    // Places the bars around `picture` (empty: none) inside `bounds`; unchanged rectangles
+    // are left alone, so a still geometry uploads nothing.
+    void placeBars(const QRectF& bounds, const QRectF& picture) {
+        std::array<QRectF, 2> wanted;
+        if (picture.isEmpty()) {
+            wanted[0] = bounds;
+        } else if (picture.width() < bounds.width()) {
+            wanted[0] = QRectF(bounds.left(), bounds.top(), picture.left() - bounds.left(),
+                               bounds.height());
+            wanted[1] = QRectF(picture.right(), bounds.top(), bounds.right() - picture.right(),
+                               bounds.height());
+        } else {
+            wanted[0] =
+                QRectF(bounds.left(), bounds.top(), bounds.width(), picture.top() - bounds.top());
+            wanted[1] = QRectF(bounds.left(), picture.bottom(), bounds.width(),
+                               bounds.bottom() - picture.bottom());
+        }
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            if (bars[i]->rect() != wanted[i]) {
+                bars[i]->setRect(wanted[i]);
+            }
+        }
+    }
+
+    std::array<QSGRectangleNode*, 2> bars{}; // owned as child nodes
     VideoPictureNode* picture = nullptr;
 };
 
@@ -120,12 +150,13 @@ QSGNode* VideoItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
         root = new VideoRootNode(window());
     }
     const QRectF bounds = boundingRect();
-    root->background->setRect(bounds);
 
     PixelBufferRef picture;
+    double pictureTime = std::numeric_limits<double>::quiet_NaN();
     if (layer_) {
         if (std::optional<VideoSample> sample = layer_->copyDisplayedPicture()) {
             picture = sample->pixelBuffer;
+            pictureTime = sample->presentationTime.seconds();
         }
         // When to look again: the next queued picture's due time on the clock, in wall time.
         int delayMs = -1;
@@ -139,7 +170,9 @@ QSGNode* VideoItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
             this, [this, delayMs] { armTimer(delayMs); }, Qt::QueuedConnection);
     }
 
+    shownPictureTime_ = picture ? pictureTime : std::numeric_limits<double>::quiet_NaN();
     if (!picture) {
+        root->placeBars(bounds, QRectF());
         if (root->picture) {
             root->removeChildNode(root->picture);
             delete root->picture;
@@ -150,6 +183,7 @@ QSGNode* VideoItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
     const QSizeF shown = displaySize(picture->width(), picture->height(),
                                      picture->attachments().pixelAspect, videoRotation_);
     const QRectF target = fittedRect(shown, bounds);
+    root->placeBars(bounds, target);
     if (root->picture) {
         root->picture->setPicture(picture, target, quarterTurn(videoRotation_));
         return root;

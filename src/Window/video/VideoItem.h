@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 
 namespace orvanto {
@@ -53,6 +54,9 @@ public:
 
     // Frames the item has drawn (updatePaintNode calls) since it was made; any thread.
     int framesDrawn() const { return framesDrawn_.load(); }
+    // Presentation time, seconds, of the picture the last frame drew; NaN before the first
+    // picture and after it was taken away. Any thread.
+    double shownPictureTime() const { return shownPictureTime_.load(); }
 
 signals:
     void controllerChanged();
@@ -77,6 +81,7 @@ private:
     // Set by the wake-up until the GUI thread handles it, so bursts post one event.
     std::atomic<bool> wakePending_{false};
     std::atomic<int> framesDrawn_{0};
+    std::atomic<double> shownPictureTime_{std::numeric_limits<double>::quiet_NaN()};
 };
 
 } // namespace orvanto

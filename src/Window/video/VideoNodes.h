@@ -22,6 +22,12 @@ public:
     virtual void setPicture(const PixelBufferRef& picture, const QRectF& target, int rotation) = 0;
 };
 
+// How SDR pictures reach a scene graph that draws on a software rasteriser: scaled and
+// converted on the CPU to their on-screen size (the default), or as plane textures converted
+// by the shader, as on a hardware GPU. Any thread; read at each upload. Tests draw both ways.
+enum class SoftwareRasterUpload { scaledOnCpu, planes };
+void setSoftwareRasterUpload(SoftwareRasterUpload upload);
+
 // The shader node; nullptr when the window's scene graph has no QRhi.
 VideoPictureNode* makeShaderPictureNode(QQuickWindow* window);
 VideoPictureNode* makeSoftwarePictureNode(QQuickWindow* window);

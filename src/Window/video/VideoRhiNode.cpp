@@ -1,5 +1,12 @@
 // The shader node: the picture's planes uploaded as textures straight from the pixel
-// buffer's memory with its row strides, converted and tone-mapped by video.frag.
+// buffer's memory with its row strides, converted by video.frag, or converted and tone-mapped
+// by video-tonemap.frag for PQ and HLG pictures (two materials of two types, so an SDR
+// picture never pays for the tone-mapping curves).
+//
+// Where the scene graph draws on a software rasteriser (llvmpipe), SDR pictures take another
+// path: converted and scaled on the CPU to the on-screen pixel size (PictureScaler) and drawn
+// as one packed texture, one texel per pixel. Sampling and converting three planes per
+// screen pixel costs such a rasteriser several times more than that conversion.
 //
 // This is the only file that uses QRhi (a private interface in Qt 6.4): textures of the
 // single- and two-channel formats Qt Quick's public API does not offer.
@@ -12,6 +19,7 @@
 // Thread: the render thread. The node keeps a reference to the picture it last uploaded
 // until the next one, so the buffer's memory stays valid until the upload has run.
 
+#include "Window/RendererProbe.h"
 #include "Window/video/VideoColor.h"
 #include "Window/video/VideoLayout.h"
 #include "Window/video/VideoNodes.h"
@@ -23,12 +31,17 @@
 #include <QSGMaterialShader>
 #include <QSGRendererInterface>
 #include <QSGTexture>
+#include <QSGTextureMaterial>
 #include <QtGui/private/qrhi_p.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <vector>
+
+#include "PlaybackCore/Engine/PictureScaler.h"
 
 namespace orvanto {
 
@@ -116,13 +129,17 @@ struct Uniforms {
 static_assert(offsetof(Uniforms, opacity) == 192 && offsetof(Uniforms, eetfKneeStart) == 216,
               "the uniform block's std140 layout");
 
-class VideoMaterial;
+// Which fragment shader a material uses.
+enum class ShaderVariant : std::size_t { plain = 0, toneMapped = 1 };
 
 class VideoShader final : public QSGMaterialShader {
 public:
-    VideoShader() {
+    explicit VideoShader(ShaderVariant variant) {
         setShaderFileName(VertexStage, QStringLiteral(":/orvanto/video/shaders/video.vert.qsb"));
-        setShaderFileName(FragmentStage, QStringLiteral(":/orvanto/video/shaders/video.frag.qsb"));
+        setShaderFileName(FragmentStage,
+                          variant == ShaderVariant::toneMapped
+                              ? QStringLiteral(":/orvanto/video/shaders/video-tonemap.frag.qsb")
+                              : QStringLiteral(":/orvanto/video/shaders/video.frag.qsb"));
     }
     bool updateUniformData(RenderState& state, QSGMaterial* newMaterial,
                            QSGMaterial* oldMaterial) override;
@@ -130,23 +147,29 @@ public:
                             QSGMaterial* newMaterial, QSGMaterial* oldMaterial) override;
 };
 
+// The picture's textures, shared by the node's two materials.
+using PlaneTextures = std::array<PlaneTexture, 3>;
+
 class VideoMaterial final : public QSGMaterial {
 public:
-    VideoMaterial() { setFlag(QSGMaterial::Blending, false); }
+    VideoMaterial(ShaderVariant variant, PlaneTextures& planes) : variant(variant), planes(planes) {
+        setFlag(QSGMaterial::Blending, false);
+    }
 
     QSGMaterialType* type() const override {
-        static QSGMaterialType type;
-        return &type;
+        static std::array<QSGMaterialType, 2> types;
+        return &types[static_cast<std::size_t>(variant)];
     }
     QSGMaterialShader* createShader(QSGRendererInterface::RenderMode) const override {
-        return new VideoShader;
+        return new VideoShader(variant);
     }
     int compare(const QSGMaterial* other) const override {
         // Never batched with another picture: each has its own textures and uniforms.
         return this == other ? 0 : (this < other ? -1 : 1);
     }
 
-    std::array<PlaneTexture, 3> planes;
+    const ShaderVariant variant;
+    PlaneTextures& planes;
     int planeCount = 0;
     bool swapRedBlue = false;
     ColorConversion conversion;
@@ -210,13 +233,22 @@ PlaneFormat planeFormatFor(PixelFormat format, int plane) {
     return {QRhiTexture::UnknownFormat, 0};
 }
 
+std::atomic<SoftwareRasterUpload> softwareRasterUpload{SoftwareRasterUpload::scaledOnCpu};
+
+bool drawsInSoftware(QRhi* rhi) {
+    const QRhiDriverInfo info = rhi->driverInfo();
+    return info.deviceType == QRhiDriverInfo::CpuDevice ||
+           RendererProbe::isSoftwareRenderer(info.deviceName.constData());
+}
+
 class ShaderPictureNode final : public VideoPictureNode {
 public:
-    explicit ShaderPictureNode(QRhi* rhi)
-        : rhi_(rhi), geometry_(QSGGeometry::defaultAttributes_TexturedPoint2D(), 4) {
+    ShaderPictureNode(QRhi* rhi, qreal devicePixelRatio)
+        : rhi_(rhi), devicePixelRatio_(devicePixelRatio), softwareRaster_(drawsInSoftware(rhi)),
+          geometry_(QSGGeometry::defaultAttributes_TexturedPoint2D(), 4) {
         geometry_.setDrawingMode(QSGGeometry::DrawTriangleStrip);
         node_.setGeometry(&geometry_);
-        node_.setMaterial(&material_);
+        node_.setMaterial(&plain_);
         node_.setFlag(QSGNode::OwnedByParent, false);
         appendChildNode(&node_);
         bgraSupported_ = rhi_->isTextureFormatSupported(QRhiTexture::BGRA8);
@@ -224,15 +256,58 @@ public:
     ~ShaderPictureNode() override { removeChildNode(&node_); }
 
     void setPicture(const PixelBufferRef& picture, const QRectF& target, int rotation) override {
-        if (picture && picture != shown_) {
-            upload(picture);
+        if (picture) {
+            const ColorConversion conversion = colorConversion(*picture);
+            if (softwareRaster_ && conversion.transfer == ShaderTransfer::sdr &&
+                softwareRasterUpload.load() == SoftwareRasterUpload::scaledOnCpu) {
+                const QSize size = scaledSize(target, rotation);
+                if (picture != shown_ || size != scaledSize_) {
+                    uploadScaled(picture, size);
+                }
+            } else if (picture != shown_ || !scaledSize_.isEmpty()) {
+                upload(picture, conversion);
+            }
         }
         place(target, rotation);
     }
 
 private:
-    void upload(const PixelBufferRef& picture) {
+    // The picture's size in pixels before the quarter turns, once on screen in `target`.
+    QSize scaledSize(const QRectF& target, int rotation) const {
+        const QSize onScreen(qMax(1, qRound(target.width() * devicePixelRatio_)),
+                             qMax(1, qRound(target.height() * devicePixelRatio_)));
+        return rotation == 90 || rotation == 270 ? onScreen.transposed() : onScreen;
+    }
+
+    void uploadScaled(const PixelBufferRef& picture, QSize size) {
         shown_ = picture;
+        scaledSize_ = size;
+        const int stride = size.width() * 4;
+        scaled_.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(size.height()));
+        if (!scaler_.scale(*picture, size.width(), size.height(),
+                           bgraSupported_ ? PictureScaler::Layout::bgra
+                                          : PictureScaler::Layout::rgba,
+                           scaled_.data(), stride)) {
+            return;
+        }
+        PlaneTexture& texture = planes_[0];
+        texture.ensure(rhi_, bgraSupported_ ? QRhiTexture::BGRA8 : QRhiTexture::RGBA8, size);
+        if (!texture.rhiTexture()) {
+            return;
+        }
+        // The node owns the pixels: each upload replaces the pending one before any reuse.
+        texture.setPending(scaled_.data(), static_cast<std::size_t>(stride), size.height(), {});
+        texture.setFiltering(QSGTexture::Nearest);
+        scaledMaterial_.setTexture(&texture);
+        scaledMaterial_.setFiltering(QSGTexture::Nearest);
+        if (node_.material() != &scaledMaterial_) {
+            node_.setMaterial(&scaledMaterial_);
+        }
+    }
+
+    void upload(const PixelBufferRef& picture, const ColorConversion& conversion) {
+        shown_ = picture;
+        scaledSize_ = QSize();
         const PixelFormat format = picture->format();
         int planes = 0;
         for (int plane = 0; plane < picture->planeCount(); ++plane) {
@@ -241,16 +316,21 @@ private:
             if (textureFormat.format == QRhiTexture::BGRA8 && !bgraSupported_) {
                 textureFormat.format = QRhiTexture::RGBA8;
             }
-            PlaneTexture& texture = material_.planes[static_cast<std::size_t>(plane)];
+            PlaneTexture& texture = planes_[static_cast<std::size_t>(plane)];
             texture.ensure(rhi_, textureFormat.format,
                            QSize(picture->planeWidth(plane), picture->planeHeight(plane)));
             texture.setPending(picture->planeData(plane), picture->bytesPerRow(plane),
                                picture->planeHeight(plane), picture);
         }
-        material_.planeCount = planes;
-        material_.swapRedBlue = format == PixelFormat::bgra && !bgraSupported_;
-        material_.conversion = colorConversion(*picture);
-        node_.markDirty(QSGNode::DirtyMaterial);
+        VideoMaterial& material = conversion.transfer == ShaderTransfer::sdr ? plain_ : toneMapped_;
+        material.planeCount = planes;
+        material.swapRedBlue = format == PixelFormat::bgra && !bgraSupported_;
+        material.conversion = conversion;
+        // The renderer hands the textures out (and so records the uploads) and writes the
+        // uniforms at every frame; only a change of material needs the batches rebuilt.
+        if (node_.material() != &material) {
+            node_.setMaterial(&material);
+        }
     }
 
     void place(const QRectF& target, int rotation) {
@@ -274,9 +354,18 @@ private:
     }
 
     QRhi* rhi_;
+    qreal devicePixelRatio_;
+    bool softwareRaster_;
     bool bgraSupported_ = false;
     QSGGeometry geometry_;
-    VideoMaterial material_;
+    PlaneTextures planes_;
+    VideoMaterial plain_{ShaderVariant::plain, planes_};
+    VideoMaterial toneMapped_{ShaderVariant::toneMapped, planes_};
+    // The CPU-scaled path: Qt's own opaque texture material over planes_[0].
+    QSGOpaqueTextureMaterial scaledMaterial_;
+    PictureScaler scaler_;
+    std::vector<std::uint8_t> scaled_;
+    QSize scaledSize_; // empty while the planes path draws
     QSGGeometryNode node_;
     PixelBufferRef shown_;
     QRectF placed_;
@@ -284,6 +373,10 @@ private:
 };
 
 } // namespace
+
+void setSoftwareRasterUpload(SoftwareRasterUpload upload) {
+    softwareRasterUpload = upload;
+}
 
 VideoPictureNode* makeShaderPictureNode(QQuickWindow* window) {
     QSGRendererInterface* renderer = window ? window->rendererInterface() : nullptr;
@@ -295,7 +388,7 @@ VideoPictureNode* makeShaderPictureNode(QQuickWindow* window) {
     if (!rhi) {
         return nullptr;
     }
-    return new ShaderPictureNode(rhi);
+    return new ShaderPictureNode(rhi, window->effectiveDevicePixelRatio());
 }
 
 } // namespace orvanto

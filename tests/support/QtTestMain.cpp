@@ -1,16 +1,37 @@
-// The application tests need a QApplication on the main thread, so they bring their own
-// main. Each process gets private settings and library folders: CTest runs test cases as
-// separate processes, in parallel.
+// The main of the test programs that run Qt (application, desktop and window tests): a
+// QApplication on the main thread, private settings, library and cache folders for each
+// process (CTest runs test cases as separate processes, in parallel), the offscreen platform
+// unless the runner chose one, and SDL's silent audio driver.
 
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANTO_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANTO_TEST_ASAN 1
+#endif
+
+#ifdef ORVANTO_TEST_ASAN
+// LeakSanitizer reports at exit, after Qt and Mesa have unloaded their plugins and drivers: a
+// leak from an unloaded library has no module name, so no suppression could match it. Under
+// AddressSanitizer these programs keep every library mapped, so each report names its library
+// and lsan.supp can suppress the system ones by name. Test programs only.
+extern "C" int dlclose(void*) {
+    return 0;
+}
+#endif
+
 // LeakSanitizer: ALSA keeps a small output handle for the life of the process when SDL probes
-// its driver; that is the library's, not ours.
+// its driver, and libdbus keeps its connection state until exit; both are the libraries'.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libasound.so\n";
+    return "leak:libasound.so\n"
+           "leak:libdbus-1.so\n";
 }
 
 // ThreadSanitizer: Qt and FFmpeg are not built with it, so the allocations they make on one
