@@ -48,6 +48,8 @@ def wait_for(what, condition, seconds=WAIT_SECONDS):
         pump()
         try:
             result = condition()
+        except Failure:
+            raise
         except Exception:  # an element went away under us: ask again
             result = None
         if result:
@@ -134,6 +136,7 @@ class Session:
             capture_output=True).returncode == 0)
 
     def _find_app(self):
+        expect(self.app.poll() is None, f"the program ended with status {self.app.returncode}")
         desktop = pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             a = desktop.getChildAtIndex(i)

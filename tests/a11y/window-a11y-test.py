@@ -61,6 +61,39 @@ def start(program, *files, home=None):
     return Session(program, files, env=env), home
 
 
+def check_panels(session):
+    """The information panel and the statistics overlay, walked once the window has them.
+
+    PANELS: until they are part of the window, only a note is printed here."""
+
+    def opened(name):
+        try:
+            return wait_for(name, lambda: session.find(None, name), seconds=5)
+        except Failure:
+            print(f"note: the window has no {name!r} element yet")
+            return None
+
+    session.do_action(session.one("push button", "Info"), "Press")
+    if opened("Video information"):
+        expect(session.find("heading", None), "the information panel has no headings")
+        expect_all_named(session, "information panel")
+        session.do_action(session.one("push button", "Close information"), "Press")
+    else:
+        session.do_action(session.one("push button", "Info"), "Press")
+    wait_for("info closed", lambda: "selected" not in session.one("push button", "Info").states)
+
+    session.do_action(session.one("push button", "Statistics"), "Press")
+    if opened("Playback statistics"):
+        spark = session.one(None, "Input bit rate over the last minute")
+        expect(spark.description.startswith("Currently "), f"bit-rate graph: {spark}")
+        expect_all_named(session, "statistics overlay")
+        session.do_action(session.one("push button", "Close statistics"), "Press")
+    else:
+        session.do_action(session.one("push button", "Statistics"), "Press")
+    wait_for("statistics closed",
+             lambda: "selected" not in session.one("push button", "Statistics").states)
+
+
 # --- cases ---------------------------------------------------------------------------------
 
 def case_empty_state(program):
@@ -103,10 +136,12 @@ def case_controls(program):
     session, _ = start(program, TWO_HOURS)
     try:
         # It opens playing; Space pauses, and the stage element and the button say so.
-        stage = session.one("push button", "Video: two-hours")
+        session.one("push button", "Pause")
+        stage = wait_for("the stage to read playing", lambda: [
+            n for n in session.find("push button", "Video: two-hours")
+            if n.description.startswith("Playing.")])[0]
         expect(stage.description == "Playing. Space plays or pauses. Left and right arrows "
                "skip. Up and down change volume.", f"stage element: {stage}")
-        session.one("push button", "Pause")
         session.keys("space")
         session.one("push button", "Play")
         wait_for("the stage to read paused", lambda: session.one(
@@ -157,7 +192,7 @@ def case_controls(program):
         remaining = session.one("push button", "Remaining time")
         expect("hour" in remaining.description and "Switches between" in remaining.description,
                f"remaining time: {remaining}")
-        # Information panel and statistics overlay: walked here once they are in the window.
+        check_panels(session)
     finally:
         session.close()
 

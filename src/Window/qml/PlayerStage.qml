@@ -104,6 +104,18 @@ Item {
         Accessible.onPressAction: stage.controller.togglePlayPause()
         Accessible.focusable: true
 
+        // Tab from the picture shows hidden controls before moving on, so that the next
+        // control can take focus (the item moves focus itself, after these handlers).
+        Keys.onTabPressed: event => {
+            stage.keyboardNavigating = true;
+            autoHide.bump();
+            event.accepted = false;
+        }
+        Keys.onBacktabPressed: event => {
+            stage.keyboardNavigating = true;
+            autoHide.bump();
+            event.accepted = false;
+        }
         // The right-click menu from the keyboard.
         Keys.onPressed: event => {
             if (event.key === Qt.Key_Menu
@@ -313,22 +325,14 @@ Item {
         }
     }
 
-    // Tab shows hidden controls before moving on, so that the next control can take focus.
-    Keys.onTabPressed: event => {
-        stage.keyboardNavigating = true;
-        autoHide.bump();
-        event.accepted = false;
-    }
-    Keys.onBacktabPressed: event => {
-        stage.keyboardNavigating = true;
-        autoHide.bump();
-        event.accepted = false;
-    }
     // A focused control that goes away (a menu rebuilt while it closes) leaves the keyboard
     // nowhere; it comes back to the picture, where the window's keys and Escape work.
     Connections {
         target: stage.window
         function onActiveFocusItemChanged() {
+            // Controls take focus only from the keyboard.
+            if (stage.keyboardInChrome)
+                stage.keyboardNavigating = true;
             Qt.callLater(stage.recoverFocus);
         }
     }
@@ -338,8 +342,8 @@ Item {
             inputLayer.forceActiveFocus(Qt.OtherFocusReason);
     }
 
-    // Set by Tab, cleared when the pointer moves: the picture shows its focus ring only to
-    // someone moving through the window with the keyboard.
+    // Set by Tab and by focus on a control, cleared when the pointer moves: the picture shows
+    // its focus ring only to someone moving through the window with the keyboard.
     property bool keyboardNavigating: false
 
     Rectangle {
