@@ -174,12 +174,19 @@ bool WindowRig::waitPhase(const QString& phase) {
 }
 
 bool WindowRig::openAndWait(const QList<QUrl>& urls) {
+    // While another file plays, open() returns before that file is torn down: wait for the
+    // media of this open, not the one still showing.
+    bool opened = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(controller.get(), &PlayerController::mediaChanged,
+                         [this, &opened] { opened = opened || controller->hasMedia(); });
     controller->open(urls);
-    return waitUntil([this] {
+    const bool done = waitUntil([this, &opened] {
         const QString phase = SnapshotValue(controller->snapshot()).phase();
-        return (controller->hasMedia() && phase == QStringLiteral("playing")) ||
-               controller->alert().has_value();
+        return (opened && phase == QStringLiteral("playing")) || controller->alert().has_value();
     });
+    QObject::disconnect(watch);
+    return done;
 }
 
 bool WindowRig::shown(const QQuickItem* item) {
