@@ -87,6 +87,20 @@ def check_panels(session):
         spark = session.one(None, "Input bit rate over the last minute")
         expect(spark.description.startswith("Currently "), f"bit-rate graph: {spark}")
         expect_all_named(session, "statistics overlay")
+        # Its rows change with every snapshot while playing; none of them speaks up.
+        session.keys("space")
+        session.one("push button", "Pause")
+        session.listen("object:property-change:accessible-name",
+                       "object:property-change:accessible-description",
+                       "object:property-change:accessible-value")
+        session.events.clear()
+        pump(2.0)
+        counts = {}
+        for e in session.events:
+            counts[(e[1], e[2])] = counts.get((e[1], e[2]), 0) + 1
+        busy = {k: n for k, n in counts.items() if n > 3}
+        expect(not busy, f"statistics announcing themselves: {busy}")
+        session.keys("space")
         session.do_action(session.one("push button", "Close statistics"), "Press")
     else:
         session.do_action(session.one("push button", "Statistics"), "Press")
