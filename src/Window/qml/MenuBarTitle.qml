@@ -14,7 +14,7 @@ AbstractButton {
     implicitWidth: label.implicitWidth + 20
     implicitHeight: 24
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     text: menu.title
     onClicked: {
         if (menu.opened) {
@@ -41,6 +41,8 @@ AbstractButton {
         radius: 5
         readonly property color tint: title.textColor
         color: Qt.rgba(tint.r, tint.g, tint.b, title.menu.opened ? 0.22 : title.hovered ? 0.12 : 0)
+        border.width: title.visualFocus ? 1.5 : 0
+        border.color: Theme.orange
     }
     contentItem: Text {
         id: label
@@ -52,4 +54,5 @@ AbstractButton {
     }
     Accessible.role: Accessible.MenuItem
     Accessible.name: text
+    Accessible.onPressAction: clicked()
 }
