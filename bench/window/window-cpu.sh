@@ -47,12 +47,18 @@ if [[ -n $bar ]]; then
     shown_cpu=$(cpu_rate $player "$SECONDS_MEASURED")
 fi
 
-# Paused, controls shown, pointer resting inside the window. The key goes through the
-# focused window, as a user's does.
+# Paused, controls shown, pointer resting inside the window: a click on the picture pauses
+# (taken as a single click once the double-click interval has passed); clicked again while
+# pictures still advance.
+pictures_now() { grep -c ' picture ' "$LOG" || true; }
 xdotool mousemove --window "$win" 640 360
-xdotool windowactivate --sync "$win" 2>/dev/null || true
-xdotool key space
-sleep 1
+for _ in 1 2 3; do
+    xdotool click 1
+    sleep 1.5
+    seen=$(pictures_now)
+    sleep 0.5
+    (($(pictures_now) == seen)) && break
+done
 xdotool mousemove --window "$win" 650 365
 sleep 1
 pictures_before=$(grep -c ' picture ' "$LOG" || true)
