@@ -9,6 +9,9 @@
 #   latency  bench/playback/latency.sh: time to first picture, seek latency
 #   sync     bench/playback/sync.sh: A/V offset over 10 minutes at 1× and 2 at 0.25×–4×
 #   idle     bench/playback/idle.sh: CPU time of a paused player with a file open
+#   window   bench/window/*.sh under Xvfb and llvmpipe: the window's CPU (playing with the
+#            controls hidden and up, paused), start-up, open and scrubbing latency, memory
+#            while iconified
 #
 # BENCH_ONLY=LIST (comma-separated part names) runs only those parts; BENCH_QUICK=1 shortens
 # the A/V runs (1 minute instead of 10). The whole set takes about 90 minutes, most of it
@@ -115,7 +118,18 @@ idle_part() {
     run idle bash "$HERE/playback/idle.sh" "$BUILD"
 }
 
-for part in decode micro cpu peers latency sync idle; do
+window_part() {
+    section "window: CPU playing, with the controls up and paused (Xvfb, llvmpipe)"
+    run window-cpu bash "$HERE/window/window-cpu.sh" "$BUILD"
+    section "window: start-up and open latency"
+    run window-latency bash "$HERE/window/window-latency.sh" "$BUILD"
+    section "window: scrubbing latency"
+    run scrub-latency bash "$HERE/window/scrub-latency.sh" "$BUILD"
+    section "window: memory while iconified"
+    run memory-iconified bash "$HERE/window/memory-iconified.sh" "$BUILD"
+}
+
+for part in decode micro cpu peers latency sync idle window; do
     if wanted $part; then
         ${part}_part
     fi

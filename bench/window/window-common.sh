@@ -45,10 +45,10 @@ cpu_rate() {
     echo "scale=4; ($b - $a) / $seconds" | bc
 }
 
-# The first visible top-level window of a process, waiting up to 20 s.
+# The first visible top-level window of a process, waiting up to 40 s (a loaded machine).
 window_of() {
     local pid=$1 win=""
-    for _ in $(seq 200); do
+    for _ in $(seq 400); do
         win=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
         [[ -n $win ]] && break
         sleep 0.1

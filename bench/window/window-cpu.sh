@@ -9,12 +9,14 @@
 #   paused   paused for 10 s with the controls shown and the pointer still: below 0.02.
 # usage: bench/window/window-cpu.sh [BUILD]
 # SECONDS_MEASURED (30) shortens the playing runs; ORVANTO_PEERS=0 leaves mpv and the
-# headless player out.
+# headless player out; CLIP=FILE measures another file (the 4K HDR10 clip: SECONDS_MEASURED=8,
+# as it lasts 20 s).
 set -euo pipefail
 BUILD=$(cd "${1:-build}" && pwd)
 source "$(dirname "${BASH_SOURCE[0]}")/window-common.sh"
 ensure_xvfb "$BUILD"
-need "$ORVANTO" "$PLAY" "$CLIP_1080"
+CLIP=${CLIP:-$CLIP_1080}
+need "$ORVANTO" "$PLAY" "$CLIP"
 SECONDS_MEASURED=${SECONDS_MEASURED:-30}
 export ORVANTO_TIMING=1
 LOG=$BENCH_HOME/window.log
@@ -24,7 +26,7 @@ dropped_so_far() { awk '$2 == "picture" {n = $5} END {print n + 0}' "$LOG"; }
 
 load_start=$(load_average)
 xdotool mousemove 0 0
-"$ORVANTO" "$CLIP_1080" 2>"$LOG" & player=$!
+"$ORVANTO" "$CLIP" 2>"$LOG" & player=$!
 win=$(window_of $player)
 [[ -n $win ]] || { echo "FAIL  window cpu: the window did not appear"; stop $player; exit 0; }
 wait_for_mark first-picture "$LOG"
@@ -45,13 +47,17 @@ if [[ -n $bar ]]; then
     shown_cpu=$(cpu_rate $player "$SECONDS_MEASURED")
 fi
 
-# Paused, controls shown, pointer resting inside the window.
+# Paused, controls shown, pointer resting inside the window. The key goes through the
+# focused window, as a user's does.
 xdotool mousemove --window "$win" 640 360
-xdotool key --window "$win" space
+xdotool windowactivate --sync "$win" 2>/dev/null || true
+xdotool key space
 sleep 1
 xdotool mousemove --window "$win" 650 365
 sleep 1
+pictures_before=$(grep -c ' picture ' "$LOG" || true)
 paused_cpu=$(cpu_rate $player 10)
+pictures_paused=$(($(grep -c ' picture ' "$LOG" || true) - pictures_before))
 stop $player
 
 peer_cpu=""
@@ -59,20 +65,20 @@ headless_cpu=""
 if [[ ${ORVANTO_PEERS:-1} != 0 ]]; then
     if command -v mpv >/dev/null; then
         mpv --no-config --vo=gpu --gpu-sw --hwdec=no --geometry=1280x720 --really-quiet \
-            "$CLIP_1080" & peer=$!
+            "$CLIP" & peer=$!
         sleep 5
         peer_cpu=$(cpu_rate $peer "$SECONDS_MEASURED")
         stop $peer
     fi
-    "$PLAY" --headless --seconds $((SECONDS_MEASURED + 10)) "$CLIP_1080" >/dev/null & headless=$!
+    "$PLAY" --headless --seconds $((SECONDS_MEASURED + 10)) "$CLIP" >/dev/null & headless=$!
     sleep 5
     headless_cpu=$(cpu_rate $headless "$SECONDS_MEASURED")
     stop $headless
 fi
 load="load average $load_start at start, $(load_average) at end"
 
-info "window playing 1080p, 1280x720, controls hidden" "$hidden_cpu CPU-s/s ($load)"
-verdict "$(calc "$hidden_drops == 0")" "window playing 1080p: late-dropped pictures" \
+info "window playing $(basename "$CLIP"), 1280x720, controls hidden" "$hidden_cpu CPU-s/s ($load)"
+verdict "$(calc "$hidden_drops == 0")" "window playing $(basename "$CLIP"): late-dropped pictures" \
     "$hidden_drops" "0"
 if [[ -n $peer_cpu ]] && (($(calc "$peer_cpu > 0"))); then
     ratio=$(calc "$hidden_cpu / $peer_cpu")
@@ -92,5 +98,9 @@ if [[ -n $shown_cpu ]]; then
 else
     echo "FAIL  window playing with the control bar shown: the position bar was not found"
 fi
-verdict "$(calc "$paused_cpu < 0.02")" "window paused 10 s, controls shown" \
-    "$paused_cpu CPU-s/s" "< 0.02"
+if ((pictures_paused > 0)); then
+    echo "FAIL  window paused 10 s: the player did not pause ($pictures_paused pictures shown)"
+else
+    verdict "$(calc "$paused_cpu < 0.02")" "window paused 10 s, controls shown" \
+        "$paused_cpu CPU-s/s" "< 0.02"
+fi

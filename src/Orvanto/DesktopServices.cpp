@@ -84,7 +84,8 @@ void AccessibleAnnouncer::announce(const QString& text) {
         return;
     }
     // The element carries the text as its accessible name; the alert makes screen readers
-    // speak it at once.
+    // speak it at once. Cleared first, so that the same text twice is two announcements.
+    element_->setProperty("accessibleAnnouncement", QString());
     element_->setProperty("accessibleAnnouncement", text);
     QAccessibleEvent event(element_.data(), QAccessible::Alert);
     QAccessible::updateAccessibility(&event);

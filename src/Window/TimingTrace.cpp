@@ -21,7 +21,7 @@
 namespace orvanto::TimingTrace {
 namespace {
 
-void mark(const char* event, const QByteArray& values = {}) {
+void markWith(const char* event, const QByteArray& values) {
     std::fprintf(stderr, "orvanto-timing %s %lld%s%s\n", event,
                  static_cast<long long>(QDateTime::currentMSecsSinceEpoch()),
                  values.isEmpty() ? "" : " ", values.constData());
@@ -52,7 +52,8 @@ void markPresented(QQuickWindow* window, PlayerController* player, State& state)
         if (!std::isnan(shown) && shown != state.shownTime) {
             const RenderTargets* targets = player ? player->renderTargets() : nullptr;
             const std::int64_t dropped = targets ? targets->videoRenderer->framesDropped() : 0;
-            mark("picture", QByteArray::number(shown, 'f', 3) + ' ' + QByteArray::number(dropped));
+            markWith("picture",
+                     QByteArray::number(shown, 'f', 3) + ' ' + QByteArray::number(dropped));
         }
         state.shownTime = shown;
     }
@@ -60,20 +61,34 @@ void markPresented(QQuickWindow* window, PlayerController* player, State& state)
         const QRectF rect = scrubber->mapRectToScene(scrubber->boundingRect());
         if (rect != state.scrubberRect && scrubber->isVisible()) {
             state.scrubberRect = rect;
-            mark("scrubber", QByteArray::number(qRound(rect.x())) + ' ' +
-                                 QByteArray::number(qRound(rect.y())) + ' ' +
-                                 QByteArray::number(qRound(rect.width())) + ' ' +
-                                 QByteArray::number(qRound(rect.height())));
+            markWith("scrubber", QByteArray::number(qRound(rect.x())) + ' ' +
+                                     QByteArray::number(qRound(rect.y())) + ' ' +
+                                     QByteArray::number(qRound(rect.width())) + ' ' +
+                                     QByteArray::number(qRound(rect.height())));
         }
     }
 }
 
 } // namespace
 
+bool enabled() {
+    static const bool on = !qEnvironmentVariableIsEmpty("ORVANTO_TIMING");
+    return on;
+}
+
+void mark(const char* event) {
+    if (enabled()) {
+        markWith(event, {});
+    }
+}
+
 void install(QQuickWindow* window, PlayerController* controller) {
-    if (qEnvironmentVariableIsEmpty("ORVANTO_TIMING")) {
+    if (!enabled()) {
         return;
     }
+    QObject::connect(
+        window, &QQuickWindow::sceneGraphInitialized, window, [] { mark("scene-graph"); },
+        Qt::DirectConnection);
     auto state = std::make_shared<State>();
     QPointer<PlayerController> player(controller);
     QObject::connect(controller, &PlayerController::openingNameChanged, window, [state, player] {
@@ -82,8 +97,9 @@ void install(QQuickWindow* window, PlayerController* controller) {
             mark("open");
         }
     });
-    QObject::connect(controller, &PlayerController::seeked, window,
-                     [](double position) { mark("seek", QByteArray::number(position, 'f', 3)); });
+    QObject::connect(controller, &PlayerController::seeked, window, [](double position) {
+        markWith("seek", QByteArray::number(position, 'f', 3));
+    });
     // Presented frames are reported on the render thread; the check runs on the main thread.
     QPointer<QQuickWindow> guard(window);
     QObject::connect(

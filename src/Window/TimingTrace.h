@@ -9,7 +9,10 @@
 //                             n: the pictures dropped late so far in this file;
 //   seek <seconds>            a seek was sent to the engine (scrubbing included);
 //   scrubber <x> <y> <w> <h>  the position bar's place in the window changed (pixels).
-// Does nothing otherwise. Main thread.
+//   start-up steps: app (the application object made), single-instance (the instance claimed
+//   or handed over), services (controller and desktop services made), qml-loaded (the
+//   window's QML made), scene-graph (the scene graph initialised, on the render thread).
+// Does nothing otherwise. Main thread unless said otherwise.
 
 class QQuickWindow;
 
@@ -18,6 +21,10 @@ namespace orvanto {
 class PlayerController;
 
 namespace TimingTrace {
+// Whether marks are printed (ORVANTO_TIMING is set).
+bool enabled();
+// Prints the mark `event` now, when enabled; any thread.
+void mark(const char* event);
 void install(QQuickWindow* window, PlayerController* controller);
 } // namespace TimingTrace
 

@@ -76,6 +76,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication app(argc, argv);
+    orvanto::TimingTrace::mark("app");
     routeCoreLogIntoQt();
     QApplication::setApplicationName(QStringLiteral("Orvanto"));
     QApplication::setOrganizationName(QStringLiteral("Orvanto"));
@@ -93,6 +94,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    orvanto::TimingTrace::mark("single-instance");
     auto announcer = std::make_shared<orvanto::AccessibleAnnouncer>();
     orvanto::PlayerController::Options options;
     options.services = orvanto::desktopServices();
@@ -113,6 +115,7 @@ int main(int argc, char* argv[]) {
     mpris.setRaiseHandler([&presenter] { presenter.raise(); });
     mpris.setQuitHandler([&shell] { shell.requestQuit(); });
 
+    orvanto::TimingTrace::mark("services");
     QQmlApplicationEngine engine;
     engine.setInitialProperties({
         {QStringLiteral("controller"), QVariant::fromValue(&controller)},
@@ -124,6 +127,7 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("shell"), QVariant::fromValue(&shell)},
     });
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvanto/Window/PlayerWindow.qml")));
+    orvanto::TimingTrace::mark("qml-loaded");
     auto* window = engine.rootObjects().isEmpty()
                        ? nullptr
                        : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());

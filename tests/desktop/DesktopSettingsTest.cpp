@@ -30,6 +30,9 @@ const QString gnomeInterface = QStringLiteral("org.gnome.desktop.interface");
 const QString colorScheme = QStringLiteral("color-scheme");
 const QString contrast = QStringLiteral("contrast");
 const QString animations = QStringLiteral("enable-animations");
+// The program's own key: no desktop states Reduce Transparency otherwise.
+const QString orvantoGroup = QStringLiteral("io.github.orvanto.Orvanto");
+const QString transparency = QStringLiteral("reduce-transparency");
 
 QVariant wrapped(const QVariant& value) {
     return QVariant::fromValue(QDBusVariant(value));
@@ -104,13 +107,15 @@ TEST(DesktopSettingsBus, ReadsTheDesktopAtStart) {
         Values expected;
     };
     const Row rows[] = {
-        {"dark, high contrast, no animations, reader",
+        {"dark, high contrast, no animations, opaque, reader",
          {{{appearance, colorScheme}, 1u},
           {{appearance, contrast}, 1u},
-          {{gnomeInterface, animations}, false}},
+          {{gnomeInterface, animations}, false},
+          {{orvantoGroup, transparency}, true}},
          true,
          false,
          {.reduceMotion = true,
+          .reduceTransparency = true,
           .increaseContrast = true,
           .darkAppearance = true,
           .screenReaderRunning = true}},
@@ -159,6 +164,7 @@ TEST(DesktopSettingsBus, FollowsChangesWithoutRestart) {
     portalChange(appearance, colorScheme, 1u);
     portalChange(appearance, contrast, 1u);
     portalChange(gnomeInterface, animations, false);
+    portalChange(orvantoGroup, transparency, true);
     // Keys nobody reads, and the same interface name on another object, change nothing.
     portalChange(appearance, QStringLiteral("accent-color"), 3u);
     desktop.a11y.emitSignal(
@@ -166,8 +172,10 @@ TEST(DesktopSettingsBus, FollowsChangesWithoutRestart) {
         QStringLiteral("PropertiesChanged"),
         {QStringLiteral("org.a11y.Status"),
          QVariantMap{{QStringLiteral("ScreenReaderEnabled"), true}}, QStringList()});
-    expectValues(settings,
-                 {.reduceMotion = true, .increaseContrast = true, .darkAppearance = true});
+    expectValues(settings, {.reduceMotion = true,
+                            .reduceTransparency = true,
+                            .increaseContrast = true,
+                            .darkAppearance = true});
 
     desktop.a11y.emitSignal(a11yPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                             QStringLiteral("PropertiesChanged"),
@@ -178,6 +186,7 @@ TEST(DesktopSettingsBus, FollowsChangesWithoutRestart) {
     portalChange(appearance, colorScheme, 1u);
     portalChange(appearance, colorScheme, 0u);
     expectValues(settings, {.reduceMotion = true,
+                            .reduceTransparency = true,
                             .increaseContrast = true,
                             .darkAppearance = false,
                             .screenReaderRunning = true});

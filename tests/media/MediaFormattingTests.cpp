@@ -34,18 +34,19 @@ TEST(MediaFormatting, TimecodeTruncatesToWholeSecondsAndNeverGoesNegative) {
     }
 }
 
-TEST(MediaFormatting, SpokenDurationDropsOnlyLeadingZeroUnits) {
+TEST(MediaFormatting, SpokenDurationLeavesOutUnitsOfZero) {
     struct Case {
         double seconds;
         const char* expected;
     };
     const Case cases[] = {
         {3725, "1 hour, 2 minutes, 5 seconds"},
-        {3605, "1 hour, 0 minutes, 5 seconds"},
-        {3600, "1 hour, 0 minutes, 0 seconds"},
+        {3605, "1 hour, 5 seconds"},
+        {3600, "1 hour"},
+        {7200, "2 hours"},
         {7322.9, "2 hours, 2 minutes, 2 seconds"},
         {65, "1 minute, 5 seconds"},
-        {120, "2 minutes, 0 seconds"},
+        {120, "2 minutes"},
         {5, "5 seconds"},
         {1, "1 second"},
         {0, "0 seconds"},

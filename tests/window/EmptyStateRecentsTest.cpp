@@ -6,6 +6,7 @@
 
 #include "PlaybackCore/Library/LibraryDocument.h"
 
+#include <QColor>
 #include <QFile>
 #include <QtTest/QTest>
 
@@ -118,6 +119,39 @@ TEST(EmptyStateRecents, NoRecentsNoList) {
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(list->isVisible());
     EXPECT_TRUE(rowsOf(rig).isEmpty());
+}
+
+TEST(EmptyStateRecents, MenuBarOpensItsMenusInTheAppearancesTextColour) {
+    WindowRig rig;
+    QQuickItem* bar = rig.item(QStringLiteral("emptyStateMenuBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(WindowRig::shown(bar));
+    const struct {
+        bool dark;
+        QColor text;
+    } appearances[] = {{false, QColor::fromRgbF(0, 0, 0, 0.85f)}, {true, QColor(Qt::white)}};
+    for (const auto& appearance : appearances) {
+        rig.desktop.set(DesktopSettings::Setting::darkAppearance, appearance.dark);
+        const QColor text = bar->property("textColor").value<QColor>();
+        EXPECT_NEAR(text.alphaF(), appearance.text.alphaF(), 0.01) << appearance.dark;
+        EXPECT_EQ(text.rgb(), appearance.text.rgb()) << appearance.dark;
+    }
+    // A title opens its menu, whose commands work here as they do over the picture.
+    QQuickItem* file = rig.item(QStringLiteral("menuTitleFile"));
+    ASSERT_NE(file, nullptr);
+    QTest::mouseClick(rig.window(), Qt::LeftButton, Qt::NoModifier,
+                      file->mapToScene(QPointF(file->width() / 2, file->height() / 2)).toPoint());
+    QObject* menu = file->property("menu").value<QObject*>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(menu, "close");
+
+    // Gone with the empty state (the item may wait for deletion, out of sight).
+    ASSERT_TRUE(rig.openAndWait({fixtureUrl(QStringLiteral("h264-aac.mp4"))}));
+    EXPECT_TRUE(waitUntil([&] {
+        QQuickItem* gone = rig.item(QStringLiteral("emptyStateMenuBar"));
+        return gone == nullptr || !WindowRig::shown(gone);
+    }));
 }
 
 TEST(EmptyStateRecents, ReturnAsksForTheOpenPanel) {

@@ -12,19 +12,14 @@ double currentTime(const RenderTargets& targets) {
 
 namespace {
 
-// The audio device runs only while the clock does: a stopped clock needs no callbacks.
-// Started before a running rate is set (its first callback pins the new timeline), stopped
-// after rate 0 is.
+// A suspended audio device (see stopClock) starts again before a running rate is set: its
+// first callback pins the new timeline.
 template <class Time> // MediaTime, or seconds
 void setRate(const RenderTargets& targets, float rate, Time time) {
-    const bool runs = rate > 0;
-    if (runs) {
+    if (rate > 0) {
         targets.audioRenderer->resumeOutput();
     }
     targets.synchronizer->setRate(rate, time);
-    if (!runs) {
-        targets.audioRenderer->suspendOutput();
-    }
 }
 
 } // namespace
@@ -36,6 +31,11 @@ void setClock(const RenderTargets& targets, float rate, double seconds) {
 void setRateAtCurrentTime(const RenderTargets& targets, float rate) {
     // The synchroniser's own reading, unclamped: the clock is not moved, only its rate.
     setRate(targets, rate, targets.synchronizer->currentTime());
+}
+
+void stopClock(const RenderTargets& targets) {
+    setRateAtCurrentTime(targets, 0);
+    targets.audioRenderer->suspendOutput();
 }
 
 void flush(const RenderTargets& targets) {

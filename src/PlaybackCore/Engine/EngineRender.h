@@ -17,9 +17,11 @@ double currentTime(const RenderTargets& targets);
 void setClock(const RenderTargets& targets, float rate, double seconds);
 // Rate at the clock's own current time (0 stops it there).
 void setRateAtCurrentTime(const RenderTargets& targets, float rate);
-inline void stopClock(const RenderTargets& targets) {
-    setRateAtCurrentTime(targets, 0);
-}
+// Paused, ended or closed: rate 0 at the current time, and the audio device's callbacks
+// stopped until a running rate is set again. (Preroll, rebuffering and seeks stop the clock
+// with setClock, which keeps the device's callbacks going: they are short, and a device
+// position that runs on through them is what the A/V measurements map sound by.)
+void stopClock(const RenderTargets& targets);
 
 // Drops everything queued: the video renderer first, then the audio renderer.
 void flush(const RenderTargets& targets);

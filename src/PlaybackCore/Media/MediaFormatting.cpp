@@ -84,11 +84,9 @@ std::string spokenDuration(double seconds, std::string_view localeId) {
     double value = std::isfinite(seconds) && seconds >= 0 ? seconds : 0;
     std::int64_t s = wholeSeconds(value);
     std::int64_t parts[3] = {s / 3600, (s % 3600) / 60, s % 60};
-    // Hours only from one hour on; then drop leading zero units, keeping at least seconds.
-    int first = s >= 3600 ? 0 : 1;
-    while (first < 2 && parts[first] == 0) {
-        ++first;
-    }
+    // Units with a value of zero are not spoken ("2 hours", not "2 hours, 0 minutes,
+    // 0 seconds"); nothing at all reads as 0 seconds.
+    const bool nothing = s == 0;
 
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale locale(std::string(localeId).c_str());
@@ -98,7 +96,10 @@ std::string spokenDuration(double seconds, std::string_view localeId) {
     }
     std::vector<icu::Measure> measures;
     measures.reserve(3);
-    for (int unit = first; unit < 3; ++unit) {
+    for (int unit = 0; unit < 3; ++unit) {
+        if (parts[unit] == 0 && !(nothing && unit == 2)) {
+            continue;
+        }
         icu::MeasureUnit* measureUnit = unit == 0   ? icu::MeasureUnit::createHour(status)
                                         : unit == 1 ? icu::MeasureUnit::createMinute(status)
                                                     : icu::MeasureUnit::createSecond(status);

@@ -15,7 +15,8 @@ namespace orvanto::MediaFormatting {
 std::string timecode(double seconds, bool forceHours);
 
 // Duration in words in the user's locale ("1 hour, 2 minutes, 5 seconds"); hours are
-// used from 3600 s on, leading zero units are dropped, inner and trailing ones kept.
+// used from 3600 s on and units of zero are left out ("2 hours", "1 minute, 5 seconds"),
+// except that no time at all reads "0 seconds".
 std::string spokenDuration(double seconds);
 // The same in the locale with the given ICU id ("en", "de_DE", …).
 std::string spokenDuration(double seconds, std::string_view localeId);

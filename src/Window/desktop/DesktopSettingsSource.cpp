@@ -4,6 +4,7 @@
 // through PropertiesChanged). Every call is asynchronous; a missing bus or service states
 // nothing.
 
+#include "Window/desktop/ApplicationId.h"
 #include "Window/desktop/DesktopBus.h"
 #include "Window/desktop/DesktopSettings.h"
 
@@ -59,6 +60,12 @@ const PortalKey portalKeys[] = {
     {"org.gnome.desktop.interface", "enable-animations",
      [](DesktopSettings& settings, const QVariant& value) {
          settings.set(Setting::reduceMotion, !value.toBool());
+     }},
+    // No desktop states Reduce Transparency through the portal; the program reads its own
+    // key there, which a desktop (or a test's portal) may serve.
+    {ApplicationId::name, "reduce-transparency",
+     [](DesktopSettings& settings, const QVariant& value) {
+         settings.set(Setting::reduceTransparency, value.toBool());
      }},
     // Plasma turns animations off with a duration factor of 0.
     {"org.kde.kdeglobals.KDE", "AnimationDurationFactor",

@@ -42,6 +42,8 @@ Dialog {
     }
 
     header: null
+    // Not drawn (no header), but names the dialog for screen readers.
+    title: present ? alert.title : ""
     contentItem: Column {
         spacing: 8
         Icon {
@@ -127,6 +129,7 @@ Dialog {
         }
         Accessible.role: Accessible.Button
         Accessible.name: text
+        Accessible.onPressAction: clicked()
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
     }

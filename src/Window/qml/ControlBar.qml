@@ -133,6 +133,7 @@ FocusScope {
                     Accessible.description: bar.formatter.spokenDuration(
                                                 bar.showRemaining ? remainingSeconds : bar.duration)
                                             + ". Switches between remaining time and duration"
+                    Accessible.onPressAction: clicked()
                 }
             }
 
@@ -200,53 +201,58 @@ FocusScope {
                     }
                 }
 
-                Row {
+                // Tools at the trailing end, in reading order so that Tab visits them left to
+                // right.
+                Item {
                     id: tools
-                    width: Math.max(150, implicitWidth)
+                    width: Math.max(150, toolRow.implicitWidth)
+                    height: toolRow.implicitHeight
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    layoutDirection: Qt.RightToLeft
-                    spacing: 2
-                    // Listed right to left.
-                    ChromeButton {
-                        objectName: "fullScreenButton"
-                        systemImage: "arrow.up.left.and.arrow.down.right"
-                        label: "Full screen"
-                        help: "Toggle full screen (F)"
-                        size: 15
-                        onClicked: {
-                            if (bar.presenter)
-                                bar.presenter.toggleFullScreen();
+                    Row {
+                        id: toolRow
+                        anchors.right: parent.right
+                        spacing: 2
+                        SpeedMenu {
+                            objectName: "speedButton"
+                            controller: bar.controller
+                            formatter: bar.formatter
                         }
-                    }
-                    ChromeButton {
-                        objectName: "statisticsButton"
-                        systemImage: "waveform.path.ecg.rectangle"
-                        label: "Statistics"
-                        help: "Show playback statistics ("
-                              + bar.actions.command(Actions.ShowStatistics).shortcut + ")"
-                        isActive: bar.controller.isStatsVisible
-                        size: 15
-                        onClicked: bar.controller.isStatsVisible = !bar.controller.isStatsVisible
-                    }
-                    ChromeButton {
-                        objectName: "infoButton"
-                        systemImage: "info.circle"
-                        label: "Info"
-                        help: "Show video information ("
-                              + bar.actions.command(Actions.ShowInformation).shortcut + ")"
-                        isActive: bar.controller.isInfoVisible
-                        size: 15
-                        onClicked: bar.controller.isInfoVisible = !bar.controller.isInfoVisible
-                    }
-                    TracksMenu {
-                        objectName: "tracksButton"
-                        actions: bar.actions
-                    }
-                    SpeedMenu {
-                        objectName: "speedButton"
-                        controller: bar.controller
-                        formatter: bar.formatter
+                        TracksMenu {
+                            objectName: "tracksButton"
+                            actions: bar.actions
+                        }
+                        ChromeButton {
+                            objectName: "infoButton"
+                            systemImage: "info.circle"
+                            label: "Info"
+                            help: "Show video information ("
+                                  + bar.actions.command(Actions.ShowInformation).shortcut + ")"
+                            isActive: bar.controller.isInfoVisible
+                            size: 15
+                            onClicked: bar.controller.isInfoVisible = !bar.controller.isInfoVisible
+                        }
+                        ChromeButton {
+                            objectName: "statisticsButton"
+                            systemImage: "waveform.path.ecg.rectangle"
+                            label: "Statistics"
+                            help: "Show playback statistics ("
+                                  + bar.actions.command(Actions.ShowStatistics).shortcut + ")"
+                            isActive: bar.controller.isStatsVisible
+                            size: 15
+                            onClicked: bar.controller.isStatsVisible = !bar.controller.isStatsVisible
+                        }
+                        ChromeButton {
+                            objectName: "fullScreenButton"
+                            systemImage: "arrow.up.left.and.arrow.down.right"
+                            label: "Full screen"
+                            help: "Toggle full screen (F)"
+                            size: 15
+                            onClicked: {
+                                if (bar.presenter)
+                                    bar.presenter.toggleFullScreen();
+                            }
+                        }
                     }
                 }
             }

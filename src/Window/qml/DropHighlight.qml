@@ -12,7 +12,18 @@ Item {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.45)
     }
+    // A dark plate keeps the sign readable over whatever is under it (the empty state's
+    // wordmark in the light appearance, a bright picture).
+    Rectangle {
+        objectName: "dropSignPlate"
+        anchors.centerIn: sign
+        width: sign.implicitWidth + 48
+        height: sign.implicitHeight + 36
+        radius: 18
+        color: Qt.rgba(0.11, 0.11, 0.11, 0.95)
+    }
     Column {
+        id: sign
         anchors.centerIn: parent
         spacing: 12
         Icon {

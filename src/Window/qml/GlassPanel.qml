@@ -28,6 +28,7 @@ Item {
         }
     }
     Rectangle {
+        objectName: "glassFill"
         anchors.fill: parent
         radius: glass.effectiveRadius
         color: glass.reduceTransparency ? Theme.glassOpaqueFill : Theme.glassFill
@@ -37,6 +38,7 @@ Item {
         anchors.fill: parent
     }
     Rectangle {
+        objectName: "glassBorder"
         anchors.fill: parent
         radius: glass.effectiveRadius
         color: "transparent"

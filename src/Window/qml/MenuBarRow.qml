@@ -13,20 +13,23 @@ Row {
     // The menu currently open, if any.
     property Menu openMenu: null
     readonly property bool menuOpen: openMenu !== null
+    // The titles' colour: white over the picture, the appearance's text colour elsewhere.
+    property color textColor: "white"
 
     spacing: 2
 
-    MenuBarTitle { bar: row; menu: MenuFile { actions: row.actions; controller: row.controller } }
-    MenuBarTitle { bar: row; menu: MenuEdit { actions: row.actions } }
+    MenuBarTitle { bar: row; textColor: row.textColor; menu: MenuFile { actions: row.actions; controller: row.controller } }
+    MenuBarTitle { bar: row; textColor: row.textColor; menu: MenuEdit { actions: row.actions } }
     MenuBarTitle {
         bar: row
+        textColor: row.textColor
         menu: MenuPlayback {
             actions: row.actions
             controller: row.controller
             formatter: row.formatter
         }
     }
-    MenuBarTitle { bar: row; menu: MenuAudio { actions: row.actions } }
-    MenuBarTitle { bar: row; menu: MenuView { actions: row.actions } }
-    MenuBarTitle { bar: row; menu: MenuHelp { actions: row.actions } }
+    MenuBarTitle { bar: row; textColor: row.textColor; menu: MenuAudio { actions: row.actions } }
+    MenuBarTitle { bar: row; textColor: row.textColor; menu: MenuView { actions: row.actions } }
+    MenuBarTitle { bar: row; textColor: row.textColor; menu: MenuHelp { actions: row.actions } }
 }

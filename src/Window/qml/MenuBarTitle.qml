@@ -9,11 +9,12 @@ AbstractButton {
     required property Menu menu
     // The row, which tracks the open menu.
     required property Item bar
+    required property color textColor
     objectName: "menuTitle" + text
     implicitWidth: label.implicitWidth + 20
     implicitHeight: 24
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     text: menu.title
     onClicked: {
         if (menu.opened) {
@@ -38,17 +39,20 @@ AbstractButton {
     }
     background: Rectangle {
         radius: 5
-        color: title.menu.opened ? Qt.rgba(1, 1, 1, 0.22)
-                                 : Qt.rgba(1, 1, 1, title.hovered ? 0.12 : 0)
+        readonly property color tint: title.textColor
+        color: Qt.rgba(tint.r, tint.g, tint.b, title.menu.opened ? 0.22 : title.hovered ? 0.12 : 0)
+        border.width: title.visualFocus ? 1.5 : 0
+        border.color: Theme.orange
     }
     contentItem: Text {
         id: label
         text: title.text
-        color: "white"
+        color: title.textColor
         font.pixelSize: 13
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
     Accessible.role: Accessible.MenuItem
     Accessible.name: text
+    Accessible.onPressAction: clicked()
 }

@@ -65,6 +65,12 @@ MenuItem {
     ToolTip.delay: 500
     ToolTip.text: toolTipText
 
+    // The mark is read out as the checked state. The item's own (never checked) state is
+    // written over these when it completes, so they are bound again afterwards.
     Accessible.checkable: marked
     Accessible.checked: marked
+    Component.onCompleted: {
+        Accessible.checkable = Qt.binding(() => row.marked);
+        Accessible.checked = Qt.binding(() => row.marked);
+    }
 }

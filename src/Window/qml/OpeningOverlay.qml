@@ -56,6 +56,7 @@ GlassPanel {
             }
             onClicked: overlay.controller.cancelOpening()
             Accessible.name: "Cancel"
+            Accessible.onPressAction: clicked()
         }
     }
     Shortcut {

@@ -52,7 +52,18 @@ Item {
         activityTick: stage.controller.activityTick
         screenReaderRunning: stage.desktop.screenReaderRunning
         hideDelay: stage.preferences.controlsHideDelay
-        pointerOverChrome: controlBarHover.hovered || infoHover.hovered
+        // The keyboard in the chrome holds it like the pointer does: a control with focus
+        // never fades away under the keyboard user.
+        pointerOverChrome: controlBarHover.hovered || infoHover.hovered || stage.keyboardInChrome
+    }
+
+    // The focused item is one of the floating controls (menus open from them count too).
+    readonly property bool keyboardInChrome: {
+        for (let item = stage.window.activeFocusItem; item !== null; item = item.parent) {
+            if (item === chrome)
+                return true;
+        }
+        return false;
     }
 
     // No background of its own: the window clears to black, and the video item draws its
@@ -83,6 +94,7 @@ Item {
         anchors.fill: parent
         window: stage.window
         focus: true
+        activeFocusOnTab: true
         cursorShape: stage.controlsVisible ? Qt.ArrowCursor : Qt.BlankCursor
         onSingleClicked: stage.controller.togglePlayPause()
         onDoubleClickedOnce: stage.presenter.toggleFullScreen()
@@ -92,6 +104,28 @@ Item {
         Accessible.description: (stage.playing ? "Playing" : "Paused")
             + ". Space plays or pauses. Left and right arrows skip. Up and down change volume."
         Accessible.onPressAction: stage.controller.togglePlayPause()
+        Accessible.focusable: true
+
+        // Tab from the picture shows hidden controls before moving on, so that the next
+        // control can take focus (the item moves focus itself, after these handlers).
+        Keys.onTabPressed: event => {
+            stage.keyboardNavigating = true;
+            autoHide.bump();
+            event.accepted = false;
+        }
+        Keys.onBacktabPressed: event => {
+            stage.keyboardNavigating = true;
+            autoHide.bump();
+            event.accepted = false;
+        }
+        // The right-click menu from the keyboard.
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Menu
+                    || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                stageMenu.popup(inputLayer, inputLayer.width / 2, inputLayer.height / 2);
+                event.accepted = true;
+            }
+        }
     }
 
     // The right-click menu.
@@ -112,7 +146,17 @@ Item {
     HoverHandler {
         id: stageHover
         cursorShape: stage.controlsVisible ? Qt.ArrowCursor : Qt.BlankCursor
-        onPointChanged: if (hovered) autoHide.bump()
+        property point lastPosition
+        onPointChanged: {
+            // Only a real move: the point is also re-sent when items change under it.
+            const at = point.scenePosition;
+            if (at.x !== lastPosition.x || at.y !== lastPosition.y) {
+                lastPosition = at;
+                stage.keyboardNavigating = false;
+            }
+            if (hovered)
+                autoHide.bump();
+        }
     }
 
     SubtitleView {
@@ -150,7 +194,8 @@ Item {
         anchors.fill: parent
         opacity: stage.controlsVisible ? 1 : 0
         enabled: stage.controlsVisible
-        visible: opacity > 0
+        // Visible (and so in the Tab chain) from the moment the controls are asked to show.
+        visible: opacity > 0 || stage.controlsVisible
         OrvantoAnimation on opacity {
             reduceMotion: stage.reduceMotion
             duration: 300
@@ -308,5 +353,45 @@ Item {
         }
     }
 
-    Keys.onEscapePressed: inputLayer.forceActiveFocus()
+    // A focused control that goes away (a menu rebuilt while it closes) leaves the keyboard
+    // nowhere; it comes back to the picture, where the window's keys and Escape work.
+    Connections {
+        target: stage.window
+        function onActiveFocusItemChanged() {
+            // Controls take focus only from the keyboard.
+            if (stage.keyboardInChrome)
+                stage.keyboardNavigating = true;
+            Qt.callLater(stage.recoverFocus);
+        }
+    }
+    function recoverFocus() {
+        const focus = stage.window.activeFocusItem;
+        if (stage.window.active && (focus === null || focus === stage.window.contentItem))
+            inputLayer.forceActiveFocus(Qt.OtherFocusReason);
+    }
+
+    // Set by Tab and by focus on a control, cleared when the pointer moves: the picture shows
+    // its focus ring only to someone moving through the window with the keyboard.
+    property bool keyboardNavigating: false
+
+    Rectangle {
+        objectName: "stageFocusRing"
+        anchors.fill: parent
+        anchors.margins: 3
+        radius: 6
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.orange
+        visible: inputLayer.activeFocus && stage.keyboardNavigating
+        Accessible.ignored: true
+    }
+    // Escape closes the information panel, else the statistics, and brings the keyboard back
+    // to the picture (open menus close themselves first).
+    Keys.onEscapePressed: {
+        if (stage.infoShown)
+            stage.controller.isInfoVisible = false;
+        else if (stage.controller.isStatsVisible)
+            stage.controller.isStatsVisible = false;
+        inputLayer.forceActiveFocus(Qt.OtherFocusReason);
+    }
 }

@@ -106,6 +106,22 @@ Window {
         }
     }
 
+    // The empty state's menu bar, where the stage's is not: the same menus, in the text colour
+    // of the appearance.
+    Loader {
+        active: !playerWindow.stageShown
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        y: 6
+        sourceComponent: MenuBarRow {
+            objectName: "emptyStateMenuBar"
+            textColor: playerWindow.desktop.darkAppearance ? "white" : Qt.rgba(0, 0, 0, 0.85)
+            actions: commandTable
+            controller: playerWindow.controller
+            formatter: playerWindow.formatter
+        }
+    }
+
     DropArea {
         id: dropArea
         objectName: "dropArea"

@@ -72,4 +72,5 @@ Button {
     }
     Accessible.role: Accessible.Button
     Accessible.name: text
+    Accessible.onPressAction: clicked()
 }

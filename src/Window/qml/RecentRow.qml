@@ -132,6 +132,14 @@ AbstractButton {
         acceptedButtons: Qt.RightButton
         onClicked: mouse => menu.popup()
     }
+    // The context menu from the keyboard: the Menu key or Shift+F10, below the row.
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Menu
+                || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            menu.popup(row, 0, row.height);
+            event.accepted = true;
+        }
+    }
     Menu {
         id: menu
         MenuItem {
@@ -152,4 +160,5 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: item.displayName + ", " + subtitleLine
     Accessible.description: "Plays this file"
+    Accessible.onPressAction: clicked()
 }

@@ -60,6 +60,7 @@ Column {
             onClicked: list.controller.clearRecents()
             Accessible.name: "Clear"
             Accessible.description: "Clear the list of recent files"
+            Accessible.onPressAction: clicked()
         }
     }
 

@@ -249,11 +249,19 @@ Item {
         event.accepted = true;
     }
 
+    // One element hiding its parts; the position in words is its description, the numbers
+    // its value (seconds), and the screen reader's adjustments step by 10 seconds. Playback
+    // moving the position is never announced; a jump of the focused bar is.
     Accessible.role: Accessible.Slider
     Accessible.name: "Playback position"
-    Accessible.description: formatter.spokenDuration(time) + " of "
-                            + formatter.spokenDuration(duration)
     Accessible.focusable: true
-    Accessible.onIncreaseAction: scrubber.step(10)
-    Accessible.onDecreaseAction: scrubber.step(-10)
+    AdjustableValue.minimum: 0
+    AdjustableValue.maximum: Math.max(duration, 0)
+    AdjustableValue.current: time
+    AdjustableValue.step: 10
+    AdjustableValue.quietBelow: 2
+    AdjustableValue.text: formatter.spokenDuration(time) + " of " + formatter.spokenDuration(duration)
+    AdjustableValue.onIncrement: scrubber.step(10)
+    AdjustableValue.onDecrement: scrubber.step(-10)
+    AdjustableValue.onSetRequested: value => scrubber.step(value - scrubber.time)
 }

@@ -46,6 +46,8 @@ Window {
             currentIndex: picker.choices.findIndex(c => c.value === picker.value)
             displayText: currentIndex < 0 ? "" : currentText
             onActivated: index => picker.chosen(picker.choices[index].value)
+            // Read with the label beside it.
+            Accessible.name: picker.label
         }
     }
 

@@ -41,6 +41,7 @@ AbstractButton {
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: "Playback speed"
     Accessible.description: rateText
+    Accessible.onPressAction: clicked()
 
     Menu {
         id: menu

@@ -33,6 +33,7 @@ AbstractButton {
     ToolTip.text: "Audio and subtitles"
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: "Audio and subtitles"
+    Accessible.onPressAction: clicked()
 
     Menu {
         id: menu

@@ -12,6 +12,14 @@ Row {
 
     spacing: 4
 
+    // The volume in whole percent, halves rounded up.
+    readonly property int percent: Math.round(controller.volume * 100)
+
+    function nudge(by: real, event: KeyEvent) {
+        controller.volume += by; // stored clamped to 0…1
+        event.accepted = true;
+    }
+
     ChromeButton {
         objectName: "muteButton"
         anchors.verticalCenter: parent.verticalCenter
@@ -60,7 +68,21 @@ Row {
             border.color: Theme.orange
         }
 
+        // Arrow keys on the focused slider move it as the window's volume keys do.
+        Keys.onLeftPressed: event => control.nudge(-0.05, event)
+        Keys.onDownPressed: event => control.nudge(-0.05, event)
+        Keys.onRightPressed: event => control.nudge(0.05, event)
+        Keys.onUpPressed: event => control.nudge(0.05, event)
+
+        // For screen readers the value is in percent, in numbers and in words.
         Accessible.name: "Volume"
-        Accessible.description: Math.round(control.controller.volume * 100) + " percent"
+        AdjustableValue.minimum: 0
+        AdjustableValue.maximum: 100
+        AdjustableValue.current: control.percent
+        AdjustableValue.step: 5
+        AdjustableValue.text: control.percent + " percent"
+        AdjustableValue.onIncrement: control.controller.volume += 0.05
+        AdjustableValue.onDecrement: control.controller.volume -= 0.05
+        AdjustableValue.onSetRequested: value => control.controller.volume = value / 100
     }
 }

@@ -1,7 +1,8 @@
 // Serves the desktop settings the window follows, on the session bus, for screenshots and
 // manual checks of the window in another appearance (run it and the program under one
 // dbus-run-session). Prints "ready" once the names are owned and serves until killed.
-// usage: desktop_fake_portal [dark|light] [high-contrast] [no-animations] [screen-reader]
+// usage: desktop_fake_portal [dark|light] [high-contrast] [no-animations]
+//        [reduce-transparency] [screen-reader]
 
 #include "desktop/FakeBusService.h"
 
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::map<QString, QVariant> values{{QStringLiteral("color-scheme"), 0u},
                                        {QStringLiteral("contrast"), 0u},
-                                       {QStringLiteral("enable-animations"), true}};
+                                       {QStringLiteral("enable-animations"), true},
+                                       {QStringLiteral("reduce-transparency"), false}};
     bool screenReader = false;
     for (const QString& argument : QCoreApplication::arguments().mid(1)) {
         if (argument == QLatin1String("dark") || argument == QLatin1String("light")) {
@@ -25,6 +27,8 @@ int main(int argc, char** argv) {
             values[QStringLiteral("contrast")] = 1u;
         } else if (argument == QLatin1String("no-animations")) {
             values[QStringLiteral("enable-animations")] = false;
+        } else if (argument == QLatin1String("reduce-transparency")) {
+            values[QStringLiteral("reduce-transparency")] = true;
         } else if (argument == QLatin1String("screen-reader")) {
             screenReader = true;
         } else {
