@@ -12,15 +12,18 @@ CROWDED=${ORVANTO_FIXTURES:-$BUILD/fixtures}/many-chapters-streams.mkv
 need "$PROBE" "$CROWDED"
 RUNS=${RUNS:-9}
 
+load_start=$(load_average)
 out=$("$PROBE" "$CROWDED" "$RUNS" 2>"$BENCH_HOME/probe.log") || true
 times=$(awk '$1 == "info-open" {print $2}' <<<"$out")
 cpu=$(awk '$1 == "info-open" {print $3}' <<<"$out")
 if [[ -z $times ]]; then
-    echo "FAIL information panel open: the probe measured nothing ($(tail -n 1 "$BENCH_HOME/probe.log"))"
+    verdict 0 "information panel open" "the probe measured nothing ($(tail -n 1 "$BENCH_HOME/probe.log"))" "<= 100 ms"
     exit 0
 fi
-echo "INFO information panel open, each run (ms): $(echo $times)"
-echo "INFO information panel open, process CPU per run (ms): $(echo $cpu); median $(printf '%s\n' $cpu | median) ms"
-m=$(printf '%s\n' $times | median)
-verdict "information panel open, 1,000 chapters / 50 streams (median of $(echo "$times" | wc -l))" \
-    "$m ms" "$m <= 100" "<= 100 ms"
+load="load average $load_start at start, $(load_average) at end"
+info "information panel open, each run (ms)" "$(echo $times) ($load)"
+info "information panel open, process CPU per run (ms)" "$(echo $cpu); median $(median $cpu) ms"
+m=$(median $times)
+verdict "$(calc "$m <= 100")" \
+    "information panel open, 1,000 chapters / 50 streams (median of $(echo "$times" | wc -l))" \
+    "$m ms" "<= 100 ms"

@@ -13,10 +13,11 @@ need "$ORVANTO" "$CLIP_1080"
 SECONDS_MEASURED=${SECONDS_MEASURED:-7}
 ROUNDS=${ROUNDS:-3}
 
+load_start=$(load_average)
 xdotool mousemove 0 0
 "$ORVANTO" "$CLIP_1080" & player=$!
 win=$(window_of $player)
-[[ -n $win ]] || { echo "FAIL statistics overlay cpu: the window did not appear"; stop $player; exit 0; }
+[[ -n $win ]] || { verdict 0 "statistics overlay cpu" "the window did not appear" "<= 0.03"; stop $player; exit 0; }
 xdotool windowsize "$win" 1280 720
 sleep 4
 # On the control bar: hovering it keeps the controls shown while playing.
@@ -33,11 +34,13 @@ for _ in $(seq "$ROUNDS"); do
     s=$(cpu_rate $player "$SECONDS_MEASURED")
     xdotool key --window "$win" ctrl+alt+i
     sleep 1
-    hidden+=("$h") shown+=("$s") diffs+=("$(echo "scale=4; $s - $h" | bc)")
+    hidden+=("$h") shown+=("$s") diffs+=("$(calc "$s - $h")")
 done
 stop $player
 
-echo "INFO statistics overlay: hidden ${hidden[*]}, shown ${shown[*]} CPU-s/s"
-d=$(printf '%s\n' "${diffs[@]}" | median)
-verdict "statistics overlay shown vs hidden while playing 1080p (median of $ROUNDS)" \
-    "$d CPU-s/s" "$d <= 0.03" "<= 0.03"
+load="load average $load_start at start, $(load_average) at end"
+info "statistics overlay, CPU-s/s" "hidden ${hidden[*]}, shown ${shown[*]} ($load)"
+d=$(median "${diffs[@]}")
+verdict "$(calc "$d <= 0.03")" \
+    "statistics overlay shown vs hidden while playing 1080p (median of $ROUNDS)" \
+    "$d CPU-s/s" "<= 0.03"
