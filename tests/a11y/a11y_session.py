@@ -214,7 +214,10 @@ class Session:
 
     def activate(self):
         """Gives the player window the keyboard (after another window had it)."""
-        subprocess.run(["xdotool", "windowactivate", "--sync", self.window_id], check=True)
+        # A window manager still starting may refuse at first.
+        wait_for("the window to be activated", lambda: subprocess.run(
+            ["xdotool", "windowactivate", "--sync", self.window_id],
+            capture_output=True).returncode == 0)
 
     def keys(self, *keys):
         """Presses keys in whichever window has the keyboard, as a user would."""
