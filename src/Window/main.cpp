@@ -137,7 +137,9 @@ int main(int argc, char* argv[]) {
     }
     // The scene is drawn back to front without a depth buffer: it has almost no opaque
     // overlap left to save, and a software rasteriser would clear and test it every frame.
-    QQuickGraphicsConfiguration graphics = window->graphicsConfiguration();
+    // A fresh configuration (the window's is the default one): Qt 6.4 leaks the private data
+    // when a shared copy detaches, as one taken from the window would.
+    QQuickGraphicsConfiguration graphics;
     graphics.setDepthBufferFor2D(false);
     window->setGraphicsConfiguration(graphics);
     presenter.setWindow(window);

@@ -27,6 +27,8 @@ cat >"$work/bus.conf" <<CONF
   <type>session</type>
   <listen>unix:tmpdir=$work</listen>
   <servicedir>$prefix/share/dbus-1/services</servicedir>
+  <!-- A program built with the sanitizers starts slowly on a loaded machine. -->
+  <limit name="service_start_timeout">120000</limit>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -52,9 +54,10 @@ owned() {
     --method org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
 }
 ! owned "$id" || fail "$id runs before activation"
-# Answered by the program the bus starts for it.
+# Answered by the program the bus starts for it. The arguments carry their types: a program
+# slow to start may miss gdbus'"'"'s introspection, after which gdbus would guess them.
 call --dest "$id" --object-path "$path" --method org.freedesktop.Application.Open \
-  "[\"file://$media\"]" "{}" >/dev/null || fail "Open was not answered"
+  "@as [\"file://$media\"]" "@a{sv} {}" >/dev/null || fail "Open was not answered"
 owned "$id" || fail "the started program does not hold $id"
 # Bounds a hang on a loaded machine, not a speed.
 for _ in $(seq 600); do
@@ -64,7 +67,7 @@ done
 [[ $(metadata) == *"$(basename "$media")"* ]] || fail "the handed file was not opened: $(metadata)"
 # An action the entry does not declare is refused.
 ! call --dest "$id" --object-path "$path" --method org.freedesktop.Application.ActivateAction \
-  "nothing" "[]" "{}" >/dev/null 2>&1 || fail "an unknown action was accepted"
+  "nothing" "@av []" "@a{sv} {}" >/dev/null 2>&1 || fail "an unknown action was accepted"
 call --dest $mpris --object-path /org/mpris/MediaPlayer2 --method org.mpris.MediaPlayer2.Quit >/dev/null
 for _ in $(seq 600); do owned "$id" || break; sleep 0.1; done
 ! owned "$id" || fail "the program did not quit"

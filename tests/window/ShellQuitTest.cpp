@@ -66,12 +66,36 @@ TEST(ShellQuit, ProgramQuitsWithCtrlQAndKeepsThePosition) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_DATA_HOME", home.filePath("data"));
     environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    // The program says which picture it presents (on standard error).
+    environment.insert("ORVANTO_TIMING", "1");
+    // Under AddressSanitizer: the program unloads its plugins before LeakSanitizer runs, so
+    // a leak report could not name its library; the window tests check the same code in
+    // their own process, which keeps its libraries loaded.
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
     player.setProcessEnvironment(environment);
-    player.setProcessChannelMode(QProcess::ForwardedChannels);
+    player.setProcessChannelMode(QProcess::SeparateChannels);
     player.start(program, {path});
     ASSERT_TRUE(player.waitForStarted());
 
-    // Let it play past 10 s, then press Ctrl+Q in its window.
+    // Let it play past 10 s (before which positions are not kept), then press Ctrl+Q in its
+    // window.
+    QByteArray timing;
+    double presented = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            timing += player.readAllStandardError();
+            qsizetype end;
+            while ((end = timing.indexOf('\n')) >= 0) {
+                const QList<QByteArray> words = timing.left(end).split(' ');
+                timing.remove(0, end + 1);
+                if (words.size() >= 4 && words[0] == "orvanto-timing" && words[1] == "picture") {
+                    presented = words[3].toDouble();
+                }
+            }
+            return presented >= 12;
+        },
+        120000))
+        << "the last picture presented was at " << presented << " s";
     QString window;
     ASSERT_TRUE(waitUntil([&] {
         QProcess search;
@@ -81,16 +105,6 @@ TEST(ShellQuit, ProgramQuitsWithCtrlQAndKeepsThePosition) {
         window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').first().trimmed();
         return !window.isEmpty();
     }));
-    // The title turns from the application's name to the file's when it starts opening.
-    ASSERT_TRUE(waitUntil([&] {
-        QProcess name;
-        name.start("xdotool", {"getwindowname", window});
-        name.waitForFinished();
-        const QString title = QString::fromUtf8(name.readAllStandardOutput()).trimmed();
-        return !title.isEmpty() && title != QStringLiteral("Orvanto");
-    }));
-    // Past the first 10 s, before which positions are not kept.
-    spin(12500);
     QProcess::execute("xdotool", {"windowactivate", "--sync", window});
     QProcess::execute("xdotool", {"key", "--window", window, "ctrl+q"});
     ASSERT_TRUE(player.waitForFinished(30000)) << "the program did not quit";

@@ -110,6 +110,9 @@ TEST(StageTexts, ALongTitleNeverRunsUnderTheMenuBar) {
             playlist << fixtureUrl(QStringLiteral("h264-aac.mp4"));
         }
         ASSERT_TRUE(rig.openAndWait(playlist));
+        // Paused, so that the stage stays as it is (the end of the file would move on).
+        rig.controller->togglePlayPause();
+        ASSERT_TRUE(rig.waitPhase(QStringLiteral("paused")));
         for (const Width& w : widths) {
             SCOPED_TRACE(::testing::Message() << playlistLength << " files, width " << w.width);
             const int width = w.width > 0 ? w.width : rig.window()->minimumWidth();

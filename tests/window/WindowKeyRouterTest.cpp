@@ -24,7 +24,8 @@ TEST(WindowKeyRouter, SpaceTogglesFromTheStageButIsLeftToAPopup) {
     WindowRig rig({.libraryJson = {}, .installKeyRouter = true});
     rig.controller->keyRouter()->setFocusKeeper(
         [](QObject* focus) { return focusKeepsKeys(focus); });
-    ASSERT_TRUE(rig.openAndWait({fixtureUrl(QStringLiteral("h264-aac.mp4"))}));
+    // Long enough to be still playing when the key comes on a loaded machine.
+    ASSERT_TRUE(rig.openAndWait({QUrl::fromLocalFile(longClipPath())}));
     rig.window()->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window()));
     ASSERT_TRUE(rig.waitPhase(QStringLiteral("playing")));
