@@ -239,9 +239,14 @@ TEST_F(InfoPanel, PlayingBadgesFollowTheSubtitleAndAudioSelection) {
         }
         return true;
     }));
+    // Counted where the list shows them: rows it keeps ready beyond its edges are not in sight.
+    QQuickItem* list = rig.item(QStringLiteral("infoList"));
+    ASSERT_NE(list, nullptr);
+    const QRectF inSight = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
     int badges = 0;
     for (QQuickItem* badge : rig.items(QStringLiteral("playingBadge"))) {
-        badges += badge->isVisible() ? 1 : 0;
+        const QRectF at = badge->mapRectToScene(QRectF(0, 0, badge->width(), badge->height()));
+        badges += badge->isVisible() && inSight.intersects(at) ? 1 : 0;
     }
     // The video and the audio card, where they are on screen; never a subtitle card.
     EXPECT_LE(badges, 2);
@@ -293,15 +298,21 @@ TEST_F(InfoPanel, ClickingAChapterSeeksToItsStart) {
 
     scrollTo(firstChapterRow);
     QQuickItem* second = nullptr;
+    // A row in sight: the list also keeps rows ready beyond its edges, where a click would
+    // land on whatever lies under them.
+    QQuickItem* list = rig.item(QStringLiteral("infoList"));
+    ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitUntil([&] {
-        const QList<QQuickItem*> rows = rig.items(QStringLiteral("chapterRow"));
-        for (QQuickItem* row : rows) {
+        const QRectF inSight = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        for (QQuickItem* row : rig.items(QStringLiteral("chapterRow"))) {
+            const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
             if (row->property("title").toString() == QString::fromStdString(chapters[1].title) &&
-                row->isVisible()) {
+                row->isVisible() && inSight.contains(centre)) {
                 second = row;
+                return true;
             }
         }
-        return second != nullptr;
+        return false;
     }));
     QSignalSpy seeks(rig.controller.get(), &PlayerController::seeked);
     click(second);

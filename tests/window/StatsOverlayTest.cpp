@@ -234,13 +234,39 @@ TEST(StatsOverlayInWindow, IsMadeWhenShownAndGoneWhenHidden) {
     }));
 }
 
-} // namespace
-} // namespace orvanto::test
-namespace orvanto::test {
-TEST(ZZDebug, Load) {
-    QFile f(qEnvironmentVariable("ZZQML"));
-    f.open(QIODevice::ReadOnly);
-    QmlWindow scene(f.readAll());
-    spin(300);
+// A small window: the overlay stays above the control bar, and where the information panel
+// leaves no room beside it, it gives way until the panel closes.
+TEST(StatsOverlayInWindow, KeepsClearOfTheControlBarAndTheInformationPanel) {
+    WindowRig rig;
+    rig.preferences.setResizeWindowToVideo(false);
+    ASSERT_TRUE(rig.openAndWait({fixtureUrl("h264-aac.mp4")}));
+    rig.window()->resize(rig.window()->minimumWidth(), rig.window()->minimumHeight());
+    ASSERT_TRUE(waitUntil([&] { return rig.window()->width() == rig.window()->minimumWidth(); }));
+    rig.controller->setStatsVisible(true);
+    QQuickItem* slot = rig.item(QStringLiteral("statsSlot"));
+    QQuickItem* bar = rig.item(QStringLiteral("controlBarArea"));
+    ASSERT_TRUE(slot && bar);
+    ASSERT_TRUE(waitUntil([&] { return slot->property("shown").toBool() && slot->height() > 0; }));
+    const auto bottom = [](QQuickItem* item) {
+        return item->mapToScene(QPointF(0, item->height())).y();
+    };
+    const auto top = [](QQuickItem* item) {
+        return item->mapToScene(QPointF(0, 0)).y();
+    };
+    EXPECT_LE(bottom(slot), top(bar) + 1);
+    EXPECT_TRUE(slot->clip());
+
+    rig.controller->setInfoVisible(true);
+    EXPECT_TRUE(waitUntil([&] { return !slot->isVisible(); }));
+    EXPECT_TRUE(rig.controller->isStatsVisible());
+    rig.controller->setInfoVisible(false);
+    EXPECT_TRUE(waitUntil([&] { return slot->isVisible() && slot->property("shown").toBool(); }));
+
+    // Closed before the window goes, as a panel left open is deleted after the application.
+    rig.controller->setStatsVisible(false);
+    EXPECT_TRUE(waitUntil([&] { return rig.items(QStringLiteral("statsOverlay")).isEmpty(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+} // namespace
 } // namespace orvanto::test

@@ -133,7 +133,7 @@ Item {
                 clip: true
                 model: infoModel
                 boundsBehavior: Flickable.StopAtBounds
-                reuseItems: true
+                reuseItems: false
                 cacheBuffer: 0
                 // Shown while the list scrolls or is hovered (a scroll bar always on, bound to the
             // list's estimated content height, kept the window redrawing).

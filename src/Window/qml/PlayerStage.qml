@@ -270,11 +270,17 @@ Item {
         Item {
             id: statsHolder
             objectName: "statsSlot"
-            readonly property bool shown: stage.controller.isStatsVisible
+            // A window too narrow for both panels side by side shows the information panel
+            // alone; the statistics come back when it closes.
+            readonly property bool crowded: infoHolder.shown
+                && stage.width < 16 + 340 + 12 + 360 + 14
+            readonly property bool shown: stage.controller.isStatsVisible && !crowded
             y: 52 + titleStrip.stackedOffset
             x: shown ? 16 : -width - 16
             width: childrenRect.width
-            height: childrenRect.height
+            // Never over the control bar: a low window cuts the overlay off above it.
+            height: Math.min(childrenRect.height, Math.max(0, parent.height - y - 124))
+            clip: true
             opacity: shown ? 1 : 0
             visible: opacity > 0
             OrvantoAnimation on x { reduceMotion: stage.reduceMotion; duration: 350; easingType: Easing.OutCubic }
