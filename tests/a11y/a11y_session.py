@@ -108,6 +108,11 @@ class Session:
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         expect(self.portal.stdout.readline().strip() == "ready", "the settings portal did not start")
         environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+        # Under the sanitizers the program unloads its plugins before the leak check runs, so
+        # their allocations would be reported against no module and change its exit status;
+        # the in-process window tests check leaks with every module kept loaded.
+        environment["ASAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
         environment.update(env or {})
         self.app = self._start([program, *args], env=environment)
         self.root = wait_for("the program on the accessibility bus", self._find_app)
