@@ -6,7 +6,7 @@
 
 namespace orvanto {
 
-QString toQString(const std::string& text) {
+QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -27,13 +27,11 @@ QVariantList wrapAll(const std::vector<Core>& values) {
 } // namespace
 
 QString VideoValue::dynamicRange() const {
-    const auto text = rawValue(d.dynamicRange);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return toQString(rawValue(d.dynamicRange));
 }
 
 QString StreamValue::kind() const {
-    const auto text = rawValue(s.kind);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return toQString(rawValue(s.kind));
 }
 
 QVariant StreamValue::video() const {

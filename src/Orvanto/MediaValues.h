@@ -15,9 +15,11 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <string_view>
+
 namespace orvanto {
 
-QString toQString(const std::string& text);
+QString toQString(std::string_view text);
 QVariant toVariant(const std::optional<std::string>& text);
 
 class VideoValue {

@@ -16,6 +16,7 @@
 
 #include "Orvanto/Formatter.h"
 #include "Orvanto/KeyRouter.h"
+#include "Orvanto/MediaValues.h"
 #include "Orvanto/PlatformServices.h"
 #include "Orvanto/PlayerController.h"
 #include "Orvanto/PreferencesObject.h"
@@ -48,8 +49,7 @@ void routeCoreLogIntoQt() {
         const QByteArray name(orvanto::logCategoryName(category).data(),
                               static_cast<qsizetype>(orvanto::logCategoryName(category).size()));
         const QLoggingCategory qtCategory(name.constData());
-        const QString text =
-            QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+        const QString text = orvanto::toQString(message);
         switch (level) {
         case orvanto::LogLevel::debug:
             qCDebug(qtCategory).noquote() << text;

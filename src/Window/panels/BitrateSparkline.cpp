@@ -2,6 +2,7 @@
 
 #include "StatsContent.h"
 
+#include "Orvanto/MediaValues.h"
 #include "PlaybackCore/Media/MediaFormatting.h"
 
 #include <QSGFlatColorMaterial>
@@ -45,8 +46,7 @@ void BitrateSparkline::setSamples(const QList<qreal>& samples) {
     const bool drawn = v.size() >= 2 && *std::max_element(v.begin(), v.end()) > 0;
     if (drawn) {
         const std::string peak = MediaFormatting::bitRate(*std::max_element(v.begin(), v.end()));
-        peakText_ = QStringLiteral("peak ") +
-                    QString::fromUtf8(peak.data(), static_cast<qsizetype>(peak.size()));
+        peakText_ = QStringLiteral("peak ") + toQString(peak);
     } else {
         peakText_.clear();
     }

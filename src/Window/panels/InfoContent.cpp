@@ -1,5 +1,6 @@
 #include "InfoContent.h"
 
+#include "Orvanto/MediaValues.h"
 #include "PlaybackCore/Media/MediaFormatting.h"
 
 #include <cmath>
@@ -9,14 +10,6 @@ namespace orvanto::panels {
 
 namespace {
 
-QString text(const std::string& value) {
-    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
-
-QString text(std::string_view value) {
-    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
-
 QString optionalText(const std::optional<std::string>& value) {
     return value ? displayText(*value) : QString();
 }
@@ -24,7 +17,8 @@ QString optionalText(const std::optional<std::string>& value) {
 const QString times = QStringLiteral(" \u00d7 ");
 
 QString codecTitle(const StreamInfo& stream) {
-    return stream.codecName.empty() ? QStringLiteral("\u2014") : text(stream.codecName).toUpper();
+    return stream.codecName.empty() ? QStringLiteral("\u2014")
+                                    : toQString(stream.codecName).toUpper();
 }
 
 // Rows with an empty value are dropped here, so the views never lay out an empty row.
@@ -47,13 +41,13 @@ void addVideoLines(std::vector<InfoLine>& lines, const VideoDetails& video) {
         QString::number(static_cast<long long>(std::trunc(display.width))) + times +
             QString::number(static_cast<long long>(std::trunc(display.height))));
     if (video.frameRate) {
-        add(lines, "Frame rate", text(MediaFormatting::frameRate(*video.frameRate)));
+        add(lines, "Frame rate", toQString(MediaFormatting::frameRate(*video.frameRate)));
     }
     add(lines, "Pixel format", optionalText(video.pixelFormat));
     if (video.bitDepth) {
         add(lines, "Bit depth", QString::number(*video.bitDepth) + QStringLiteral("-bit"));
     }
-    add(lines, "Dynamic range", text(rawValue(video.dynamicRange)));
+    add(lines, "Dynamic range", toQString(rawValue(video.dynamicRange)));
     add(lines, "Primaries", optionalText(video.colorPrimaries));
     add(lines, "Transfer", optionalText(video.colorTransfer));
     add(lines, "Matrix", optionalText(video.colorMatrix));
@@ -65,10 +59,10 @@ void addVideoLines(std::vector<InfoLine>& lines, const VideoDetails& video) {
 }
 
 void addAudioLines(std::vector<InfoLine>& lines, const AudioDetails& audio) {
-    add(lines, "Sample rate", text(MediaFormatting::sampleRate(audio.sampleRate)));
+    add(lines, "Sample rate", toQString(MediaFormatting::sampleRate(audio.sampleRate)));
     const QString layout = audio.channelLayout && !audio.channelLayout->empty()
                                ? displayText(*audio.channelLayout)
-                               : text(MediaFormatting::channelSummary(audio.channels));
+                               : toQString(MediaFormatting::channelSummary(audio.channels));
     add(lines, "Channels", QString::number(audio.channels) + QStringLiteral(" · ") + layout);
     add(lines, "Sample format", optionalText(audio.sampleFormat));
     if (audio.bitsPerSample) {
@@ -79,7 +73,7 @@ void addAudioLines(std::vector<InfoLine>& lines, const AudioDetails& audio) {
 } // namespace
 
 QString displayText(const std::string& value, qsizetype maxCharacters) {
-    QString result = text(value);
+    QString result = toQString(value);
     bool cut = false;
     if (result.size() > maxCharacters) {
         result.truncate(maxCharacters);
@@ -119,14 +113,14 @@ std::vector<HighlightTile> highlightTiles(const std::optional<StreamInfo>& video
     std::vector<HighlightTile> tiles;
     if (video && video->video) {
         const VideoDetails& d = *video->video;
-        QString caption = text(d.resolutionClass());
+        QString caption = toQString(d.resolutionClass());
         if (d.dynamicRange != DynamicRange::sdr) {
-            caption += QStringLiteral(" · ") + text(rawValue(d.dynamicRange));
+            caption += QStringLiteral(" · ") + toQString(rawValue(d.dynamicRange));
         }
         tiles.push_back({QStringLiteral("rectangle.on.rectangle"),
                          QString::number(d.width) + times + QString::number(d.height), caption});
         tiles.push_back({QStringLiteral("film.stack"),
-                         d.frameRate ? text(MediaFormatting::frameRate(*d.frameRate))
+                         d.frameRate ? toQString(MediaFormatting::frameRate(*d.frameRate))
                                      : QStringLiteral("\u2014"),
                          QStringLiteral("Frame rate")});
         tiles.push_back({QStringLiteral("cpu"), codecTitle(*video),
@@ -136,8 +130,9 @@ std::vector<HighlightTile> highlightTiles(const std::optional<StreamInfo>& video
     if (audio && audio->audio) {
         const AudioDetails& d = *audio->audio;
         tiles.push_back({QStringLiteral("hifispeaker.2"), codecTitle(*audio),
-                         text(MediaFormatting::sampleRate(d.sampleRate)) + QStringLiteral(" · ") +
-                             text(MediaFormatting::channelSummary(d.channels))});
+                         toQString(MediaFormatting::sampleRate(d.sampleRate)) +
+                             QStringLiteral(" · ") +
+                             toQString(MediaFormatting::channelSummary(d.channels))});
     }
     return tiles;
 }
@@ -146,13 +141,13 @@ std::vector<InfoLine> fileLines(const MediaInfo& info) {
     std::vector<InfoLine> lines;
     add(lines, "Container", displayText(info.containerName));
     if (info.fileSize) {
-        add(lines, "Size", text(MediaFormatting::fileSize(*info.fileSize)));
+        add(lines, "Size", toQString(MediaFormatting::fileSize(*info.fileSize)));
     }
     if (info.duration) {
-        add(lines, "Duration", text(MediaFormatting::timecode(*info.duration, false)));
+        add(lines, "Duration", toQString(MediaFormatting::timecode(*info.duration, false)));
     }
     if (info.overallBitRate) {
-        add(lines, "Overall bit rate", text(MediaFormatting::bitRate(*info.overallBitRate)));
+        add(lines, "Overall bit rate", toQString(MediaFormatting::bitRate(*info.overallBitRate)));
     }
     add(lines, "Location", displayText(info.filePath), 3);
     return lines;
@@ -180,7 +175,7 @@ StreamCardContent streamCard(const StreamInfo& stream) {
         card.symbol = QStringLiteral("doc");
         break;
     }
-    card.heading = text(capitalizedName(stream.kind)) + QStringLiteral(" · Stream ") +
+    card.heading = toQString(capitalizedName(stream.kind)) + QStringLiteral(" · Stream ") +
                    QString::number(stream.index);
 
     std::vector<InfoLine>& lines = card.lines;
@@ -189,7 +184,7 @@ StreamCardContent streamCard(const StreamInfo& stream) {
     add(lines, "Language", stream.language ? languageName(*stream.language) : QString());
     add(lines, "Title", optionalText(stream.title), 2);
     if (stream.bitRate) {
-        add(lines, "Bit rate", text(MediaFormatting::bitRate(*stream.bitRate)));
+        add(lines, "Bit rate", toQString(MediaFormatting::bitRate(*stream.bitRate)));
     }
     if (stream.video) {
         addVideoLines(lines, *stream.video);
@@ -228,7 +223,7 @@ std::vector<MetadataTag> listedTags(const MediaInfo& info) {
                                          "compatible_brands"};
     std::vector<MetadataTag> tags;
     for (const MetadataTag& tag : info.metadata) {
-        const QString key = text(tag.key).toLower();
+        const QString key = toQString(tag.key).toLower();
         bool isHidden = false;
         for (const char* name : hidden) {
             isHidden = isHidden || key == QLatin1String(name);

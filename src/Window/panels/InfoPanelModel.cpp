@@ -1,5 +1,6 @@
 #include "InfoPanelModel.h"
 
+#include "Orvanto/MediaValues.h"
 #include "PlaybackCore/Media/MediaFormatting.h"
 
 namespace orvanto::panels {
@@ -10,10 +11,6 @@ namespace {
 constexpr int blockGap = 18;
 constexpr int titleGap = 8;
 constexpr int rowGap = 7;
-
-QString text(const std::string& value) {
-    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
 
 QVariantMap lineMap(const InfoLine& line) {
     return {{QStringLiteral("label"), line.label},
@@ -70,7 +67,7 @@ void InfoPanelModel::rebuild() {
         const MediaInfo& info = (*media)->info;
         const std::optional<std::string> tagTitle = info.title();
         title_ = displayText(tagTitle && !tagTitle->empty() ? *tagTitle : info.fileName, 500);
-        filePath_ = text(info.filePath);
+        filePath_ = toQString(info.filePath);
 
         // The tiles above the list take the first block's place, when there are any.
         bool first = highlightTiles(controller_->activeVideo(), controller_->activeAudio(),
@@ -191,11 +188,11 @@ QVariant InfoPanelModel::data(const QModelIndex& index, int role) const {
     case StartRole:
         return chapter ? chapter->start : 0.0;
     case TimecodeRole:
-        return chapter ? text(MediaFormatting::timecode(chapter->start, false)) : QString();
+        return chapter ? toQString(MediaFormatting::timecode(chapter->start, false)) : QString();
     case AccessibleNameRole:
         return chapter ? QStringLiteral("Chapter ") + displayText(chapter->title, 500) +
                              QStringLiteral(", at ") +
-                             text(MediaFormatting::spokenDuration(chapter->start))
+                             toQString(MediaFormatting::spokenDuration(chapter->start))
                        : QString();
     default:
         return {};

@@ -1,5 +1,6 @@
 #include "StatsContent.h"
 
+#include "Orvanto/MediaValues.h"
 #include "PlaybackCore/Media/MediaFormatting.h"
 
 #include <algorithm>
@@ -8,10 +9,6 @@
 namespace orvanto::panels {
 
 namespace {
-
-QString text(const std::string& value) {
-    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
 
 template <typename... Args>
 QString format(const char* pattern, Args... args) {
@@ -40,12 +37,12 @@ std::vector<StatsLine> statsLines(const PlaybackSnapshot& snapshot,
         lines.push_back({QString::fromUtf8(label), std::move(value)});
     };
     if (s.videoDecoder) {
-        add("Video", text(*s.videoDecoder));
+        add("Video", toQString(*s.videoDecoder));
     }
     if (video) {
         add("Resolution", QString::number(video->width) + QStringLiteral("×") +
                               QString::number(video->height) + QLatin1Char(' ') +
-                              (video->pixelFormat ? text(*video->pixelFormat) : QString()));
+                              (video->pixelFormat ? toQString(*video->pixelFormat) : QString()));
         add("Frame rate",
             format("%.1f", s.renderedFPS) + QStringLiteral(" shown / ") +
                 (video->frameRate ? format("%.3f", *video->frameRate) : QStringLiteral("?")) +
@@ -60,22 +57,22 @@ std::vector<StatsLine> statsLines(const PlaybackSnapshot& snapshot,
         add("Decode time", format("%.2f ms/frame", s.averageDecodeMilliseconds));
     }
     if (s.audioDecoder) {
-        add("Audio", text(*s.audioDecoder));
+        add("Audio", toQString(*s.audioDecoder));
     }
     if (s.audioOutput) {
-        add("Output", text(*s.audioOutput));
+        add("Output", toQString(*s.audioOutput));
     }
     add("Position", format("%.3f", snapshot.time) + QStringLiteral(" s @ ") +
-                        text(MediaFormatting::rate(snapshot.rate)));
+                        toQString(MediaFormatting::rate(snapshot.rate)));
     add("Buffer",
         format("video %.2f s · audio %.2f s", s.videoBufferSeconds, s.audioBufferSeconds));
     add("Queue", QString::number(s.queuedPackets) + QStringLiteral(" packets · ") +
-                     text(MediaFormatting::fileSize(s.queuedBytes)) +
+                     toQString(MediaFormatting::fileSize(s.queuedBytes)) +
                      (s.demuxFinished ? QStringLiteral(" · EOF") : QString()));
     if (s.decodeErrors >= 1) {
         add("Errors", QString::number(s.decodeErrors) + QStringLiteral(" damaged packets skipped"));
     }
-    add("Input", text(MediaFormatting::bitRate(s.inputBitRate)));
+    add("Input", toQString(MediaFormatting::bitRate(s.inputBitRate)));
     return lines;
 }
 

@@ -1,5 +1,6 @@
 #include "StatsModel.h"
 
+#include "Orvanto/MediaValues.h"
 #include "PlaybackCore/Media/MediaFormatting.h"
 
 #include <algorithm>
@@ -62,8 +63,7 @@ void StatsModel::show(const PlaybackSnapshot& snapshot, const std::optional<Vide
     for (std::int64_t sample : snapshot.stats.inputBitRateHistory) {
         history << static_cast<qreal>(sample);
     }
-    const std::string rate = MediaFormatting::bitRate(snapshot.stats.inputBitRate);
-    const QString rateText = QString::fromUtf8(rate.data(), static_cast<qsizetype>(rate.size()));
+    const QString rateText = toQString(MediaFormatting::bitRate(snapshot.stats.inputBitRate));
     if (history != history_ || rateText != inputBitRate_) {
         history_ = std::move(history);
         inputBitRate_ = rateText;
