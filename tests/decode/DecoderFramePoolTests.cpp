@@ -3,27 +3,14 @@
 // size's buffers as they come back.
 
 #include "PlaybackCore/Decode/DecoderFramePool.h"
+#include "PlaybackCore/Foundation/FFmpegPtr.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-}
 
 namespace orvanto::test {
 namespace {
-
-struct ContextDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 
 // An H.264 decoder context with the pool installed, asked for pictures the way its decoder
 // threads ask (through get_buffer2), without decoding anything.
@@ -33,8 +20,8 @@ public:
         pool_.install(context_.get());
     }
 
-    FramePtr picture(int width, int height) {
-        FramePtr frame(av_frame_alloc());
+    AVFramePtr picture(int width, int height) {
+        AVFramePtr frame = makeFrame();
         frame->format = AV_PIX_FMT_YUV420P;
         frame->width = width;
         frame->height = height;
@@ -47,7 +34,7 @@ public:
 
 private:
     DecoderFramePool pool_; // outlives the context, as in the decoder
-    std::unique_ptr<AVCodecContext, ContextDeleter> context_;
+    AVCodecContextPtr context_;
 };
 
 constexpr int kWidth = 640;
@@ -59,7 +46,7 @@ TEST(DecoderFramePool, ReleasesBuffersLeftUnusedAfterABurst) {
     {
         PoolRig rig;
         // A seek: the old playback's pictures are still held while the new ones decode.
-        std::vector<FramePtr> held;
+        std::vector<AVFramePtr> held;
         for (int i = 0; i < 24; ++i) {
             held.push_back(rig.picture(kWidth, kHeight));
         }
@@ -70,7 +57,7 @@ TEST(DecoderFramePool, ReleasesBuffersLeftUnusedAfterABurst) {
         EXPECT_EQ(DecoderFramePool::planeMemoryInUse() - before, burst);
 
         // Steady decoding with at most three pictures alive at once.
-        std::vector<FramePtr> window;
+        std::vector<AVFramePtr> window;
         for (std::uint64_t i = 0; i < 2 * DecoderFramePool::kIdleAllocations; ++i) {
             window.push_back(rig.picture(kWidth, kHeight));
             if (window.size() > 3) {
@@ -87,12 +74,12 @@ TEST(DecoderFramePool, ReleasesBuffersLeftUnusedAfterABurst) {
 TEST(DecoderFramePool, SizeChangeReleasesTheOldSizeAsPicturesComeBack) {
     const std::size_t before = DecoderFramePool::planeMemoryInUse();
     PoolRig rig;
-    std::vector<FramePtr> large;
+    std::vector<AVFramePtr> large;
     for (int i = 0; i < 6; ++i) {
         large.push_back(rig.picture(kWidth, kHeight));
     }
     large.resize(2); // four go back to the pool
-    FramePtr small = rig.picture(kWidth / 2, kHeight / 2);
+    AVFramePtr small = rig.picture(kWidth / 2, kHeight / 2);
     // The four pooled large buffers are gone; the two still held stay until let go.
     const std::size_t afterChange = DecoderFramePool::planeMemoryInUse() - before;
     EXPECT_LT(afterChange, 3 * kPictureBytes);
