@@ -20,7 +20,7 @@ Item {
     // The most the panel may grow to; shorter content makes it shorter.
     property real maximumHeight: 600
 
-    width: 360
+    width: Theme.infoPanelWidth
     height: Math.min(maximumHeight, header.height + 2 + listContentHeight + footer.height)
     readonly property real listContentHeight: list.contentHeight
     readonly property real radius: 20

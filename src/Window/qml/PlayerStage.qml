@@ -28,6 +28,8 @@ Item {
     readonly property bool hasVideo: controller.activeVideo !== undefined && controller.activeVideo !== null
     readonly property bool controlsVisible: autoHide.controlsVisible
     readonly property bool infoShown: controller.isInfoVisible && controller.hasMedia
+    // Kept free above the bottom edge for the control bar: the panels end above it.
+    readonly property real panelBottomClearance: 124
     readonly property string subtitleText: {
         const t = controller.snapshot.subtitleText;
         return t === undefined || t === null ? "" : t;
@@ -273,13 +275,14 @@ Item {
             // A window too narrow for both panels side by side shows the information panel
             // alone; the statistics come back when it closes.
             readonly property bool crowded: infoHolder.shown
-                && stage.width < 16 + 340 + 12 + 360 + 14
+                && stage.width < 16 + Theme.statsPanelWidth + 12 + Theme.infoPanelWidth + 14
             readonly property bool shown: stage.controller.isStatsVisible && !crowded
             y: 52 + titleStrip.stackedOffset
             x: shown ? 16 : -width - 16
             width: childrenRect.width
             // Never over the control bar: a low window cuts the overlay off above it.
-            height: Math.min(childrenRect.height, Math.max(0, parent.height - y - 124))
+            height: Math.min(childrenRect.height,
+                             Math.max(0, parent.height - y - stage.panelBottomClearance))
             clip: true
             opacity: shown ? 1 : 0
             visible: opacity > 0
@@ -307,7 +310,7 @@ Item {
             y: 44 + titleStrip.stackedOffset
             x: shown ? parent.width - width - 14 : parent.width + 14
             width: childrenRect.width
-            height: Math.max(0, parent.height - 44 - 124)
+            height: Math.max(0, parent.height - 44 - stage.panelBottomClearance)
             opacity: shown ? 1 : 0
             visible: opacity > 0
             OrvantoAnimation on x { reduceMotion: stage.reduceMotion; duration: 350; easingType: Easing.OutCubic }

@@ -16,7 +16,7 @@ Item {
     // following the snapshots.
     property bool live: true
 
-    width: 340
+    width: Theme.statsPanelWidth
     height: column.implicitHeight + 28
 
     Accessible.role: Accessible.Grouping

@@ -15,6 +15,10 @@ QtObject {
     readonly property color glassOpaqueFill: Qt.rgba(0.11, 0.11, 0.11, 1)
 
     // Text styles, in pixels (one logical pixel per point).
+    // Fixed widths of the stage's two panels (the stage lays them out side by side when they fit).
+    readonly property int statsPanelWidth: 340
+    readonly property int infoPanelWidth: 360
+
     readonly property QtObject textSize: QtObject {
         readonly property int largeTitle: 26
         readonly property int title: 22
