@@ -9,7 +9,8 @@
 //                             n: the pictures dropped late so far in this file;
 //   seek <seconds>            a seek was sent to the engine (scrubbing included);
 //   scrubber <x> <y> <w> <h>  the position bar's place in the window changed (pixels).
-//   start-up steps: app (the application object made), single-instance (the instance claimed
+//   start-up steps: main (the program's libraries linked and their initialisers run), app
+//   (the application object made), single-instance (the instance claimed
 //   or handed over), services (controller and desktop services made), qml-loaded (the
 //   window's QML made), scene-graph (the scene graph initialised, on the render thread).
 // Does nothing otherwise. Main thread unless said otherwise.

@@ -13,6 +13,8 @@
 #include "desktop/ScreenSaverInhibitor.h"
 #include "desktop/ScreenSaverPolicy.h"
 #include "desktop/SingleInstance.h"
+#include "startup/CodecLibraries.h"
+#include "startup/StartupWarmup.h"
 
 #include "Orvanto/Formatter.h"
 #include "Orvanto/KeyRouter.h"
@@ -70,12 +72,14 @@ void routeCoreLogIntoQt() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    orvanto::TimingTrace::mark("main");
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fputs("orvanto: no display to show the window on\n", stderr);
         return 1;
     }
     QApplication app(argc, argv);
+    orvanto::StartupWarmup warmup;
     orvanto::TimingTrace::mark("app");
     routeCoreLogIntoQt();
     QApplication::setApplicationName(QStringLiteral("Orvanto"));
@@ -91,6 +95,7 @@ int main(int argc, char* argv[]) {
     const QList<QUrl> files = orvanto::SingleInstance::fileUrls(arguments, QDir::currentPath());
     orvanto::SingleInstance instance;
     if (instance.claim(files) == orvanto::SingleInstance::Role::handedOver) {
+        warmup.cancel();
         return 0;
     }
 
@@ -156,6 +161,13 @@ int main(int argc, char* argv[]) {
                          presenter.raise();
                          controller.open(received);
                      });
+    // The codec libraries load on a thread of their own once the first frame is on screen,
+    // ready for the first open; an open before that loads them itself.
+    orvanto::CodecLibraryPreload codecLibraries;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &controller,
+        [&codecLibraries] { codecLibraries.start(); },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     window->show();
 
     // After the window is up: the FFmpeg libraries, then the files of the command line.
