@@ -28,8 +28,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickGraphicsConfiguration>
 #include <QQuickWindow>
@@ -121,8 +123,30 @@ int main(int argc, char* argv[]) {
     mpris.setQuitHandler([&shell] { shell.requestQuit(); });
 
     orvanto::TimingTrace::mark("services");
+    // Files handed over by a later launch replace the playlist; the window comes forward.
+    // Connected before the window loads: its loading runs the event loop.
+    QObject::connect(&instance, &orvanto::SingleInstance::activated, &presenter,
+                     [&presenter] { presenter.raise(); });
+    QObject::connect(&instance, &orvanto::SingleInstance::filesReceived, &controller,
+                     [&controller, &presenter](const QList<QUrl>& received) {
+                         presenter.raise();
+                         controller.open(received);
+                     });
+
+    // The window's QML compiles on the engine's loader thread while this thread makes the
+    // scene graph's render loop, which probes OpenGL with a context of its own the first time
+    // a Qt Quick window is made; the window made after finds it ready.
     QQmlApplicationEngine engine;
-    engine.setInitialProperties({
+    QQmlComponent component(&engine);
+    component.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Orvanto/Window/PlayerWindow.qml")),
+                      QQmlComponent::Asynchronous);
+    std::make_unique<QQuickWindow>().reset();
+    if (component.isLoading()) {
+        QEventLoop loading;
+        QObject::connect(&component, &QQmlComponent::statusChanged, &loading, &QEventLoop::quit);
+        loading.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    std::unique_ptr<QObject> root(component.createWithInitialProperties({
         {QStringLiteral("controller"), QVariant::fromValue(&controller)},
         {QStringLiteral("preferences"), QVariant::fromValue(&preferences)},
         {QStringLiteral("formatter"), QVariant::fromValue(&formatter)},
@@ -130,14 +154,12 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("desktop"), QVariant::fromValue(&desktop)},
         {QStringLiteral("fileManager"), QVariant::fromValue(&fileManager)},
         {QStringLiteral("shell"), QVariant::fromValue(&shell)},
-    });
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvanto/Window/PlayerWindow.qml")));
+    }));
     orvanto::TimingTrace::mark("qml-loaded");
-    auto* window = engine.rootObjects().isEmpty()
-                       ? nullptr
-                       : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
     if (window == nullptr) {
-        std::fputs("orvanto: the player window could not be loaded\n", stderr);
+        std::fprintf(stderr, "orvanto: the player window could not be loaded: %s\n",
+                     qPrintable(component.errorString()));
         return 1;
     }
     // The scene is drawn back to front without a depth buffer: it has almost no opaque
@@ -153,14 +175,6 @@ int main(int argc, char* argv[]) {
         window, [window](bool hardware) { window->setProperty("blurAvailable", hardware); });
     orvanto::TimingTrace::install(window, &controller);
 
-    // Files handed over by a later launch replace the playlist; the window comes forward.
-    QObject::connect(&instance, &orvanto::SingleInstance::activated, &presenter,
-                     [&presenter] { presenter.raise(); });
-    QObject::connect(&instance, &orvanto::SingleInstance::filesReceived, &controller,
-                     [&controller, &presenter](const QList<QUrl>& received) {
-                         presenter.raise();
-                         controller.open(received);
-                     });
     // The codec libraries load on a thread of their own once the first frame is on screen,
     // ready for the first open; an open before that loads them itself.
     orvanto::CodecLibraryPreload codecLibraries;

@@ -18,14 +18,34 @@ Item {
 
     readonly property real effectiveRadius: capsule ? height / 2 : radius
 
+    // Made from its file, not an inline component, so that the effects library the blur needs
+    // loads only where a panel blurs, not with every panel (the first frame waits for none).
     Loader {
+        id: blurLoader
         anchors.fill: parent
         active: glass.blur && !glass.reduceTransparency && glass.backdrop !== null
-        sourceComponent: GlassBlur {
-            backdrop: glass.backdrop
-            panel: glass
-            radius: glass.effectiveRadius
+        function load() {
+            if (active)
+                setSource(Qt.resolvedUrl("GlassBlur.qml"), {
+                    backdrop: glass.backdrop,
+                    panel: glass,
+                    radius: glass.effectiveRadius
+                });
         }
+        onActiveChanged: load()
+        Component.onCompleted: load()
+    }
+    Binding {
+        target: blurLoader.item
+        when: blurLoader.item !== null
+        property: "radius"
+        value: glass.effectiveRadius
+    }
+    Binding {
+        target: blurLoader.item
+        when: blurLoader.item !== null
+        property: "backdrop"
+        value: glass.backdrop
     }
     Rectangle {
         objectName: "glassFill"

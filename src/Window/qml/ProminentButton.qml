@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
-import Qt5Compat.GraphicalEffects
 import Orvanto.Window
 
 // The orange primary button: a capsule filled with the accent gradient, a faint white edge
@@ -40,7 +39,7 @@ Button {
     }
     background: Item {
         implicitHeight: 38
-        RectangularGlow {
+        SoftGlow {
             anchors.fill: parent
             anchors.topMargin: 6
             anchors.bottomMargin: -6
