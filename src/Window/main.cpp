@@ -136,6 +136,10 @@ int main(int argc, char* argv[]) {
     // The window's QML compiles on the engine's loader thread while this thread makes the
     // scene graph's render loop, which probes OpenGL with a context of its own the first time
     // a Qt Quick window is made; the window made after finds it ready.
+    // Text is drawn from glyphs rasterised by FreeType, as the desktop draws it, rather than
+    // from distance fields: those cost the first frame a field per glyph and a shader that a
+    // software rasteriser compiles and runs slowly, for scaling no view here needs.
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
     QQmlApplicationEngine engine;
     QQmlComponent component(&engine);
     component.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Orvanto/Window/PlayerWindow.qml")),
