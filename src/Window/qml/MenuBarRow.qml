@@ -18,18 +18,48 @@ Row {
 
     spacing: 2
 
-    MenuBarTitle { bar: row; textColor: row.textColor; menu: MenuFile { actions: row.actions; controller: row.controller } }
-    MenuBarTitle { bar: row; textColor: row.textColor; menu: MenuEdit { actions: row.actions } }
+    // Each menu is made when its title first opens it: the window's first frame shows only
+    // the titles.
     MenuBarTitle {
         bar: row
         textColor: row.textColor
-        menu: MenuPlayback {
-            actions: row.actions
-            controller: row.controller
-            formatter: row.formatter
+        text: "File"
+        menuComponent: Component { MenuFile { actions: row.actions; controller: row.controller } }
+    }
+    MenuBarTitle {
+        bar: row
+        textColor: row.textColor
+        text: "Edit"
+        menuComponent: Component { MenuEdit { actions: row.actions } }
+    }
+    MenuBarTitle {
+        bar: row
+        textColor: row.textColor
+        text: "Playback"
+        menuComponent: Component {
+            MenuPlayback {
+                actions: row.actions
+                controller: row.controller
+                formatter: row.formatter
+            }
         }
     }
-    MenuBarTitle { bar: row; textColor: row.textColor; menu: MenuAudio { actions: row.actions } }
-    MenuBarTitle { bar: row; textColor: row.textColor; menu: MenuView { actions: row.actions } }
-    MenuBarTitle { bar: row; textColor: row.textColor; menu: MenuHelp { actions: row.actions } }
+    MenuBarTitle {
+        bar: row
+        textColor: row.textColor
+        text: "Audio"
+        menuComponent: Component { MenuAudio { actions: row.actions } }
+    }
+    MenuBarTitle {
+        bar: row
+        textColor: row.textColor
+        text: "View"
+        menuComponent: Component { MenuView { actions: row.actions } }
+    }
+    MenuBarTitle {
+        bar: row
+        textColor: row.textColor
+        text: "Help"
+        menuComponent: Component { MenuHelp { actions: row.actions } }
+    }
 }

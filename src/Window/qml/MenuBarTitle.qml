@@ -3,10 +3,13 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Orvanto.Window
 
-// One title of the menu bar, opening its menu below itself.
+// One title of the menu bar, opening its menu below itself. The menu is made from
+// `menuComponent` the first time it opens; its title is the title's `text`.
 AbstractButton {
     id: title
-    required property Menu menu
+    required property Component menuComponent
+    // The menu once made; null before.
+    property Menu menu: null
     // The row, which tracks the open menu.
     required property Item bar
     required property color textColor
@@ -15,18 +18,22 @@ AbstractButton {
     implicitHeight: 24
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
-    text: menu.title
+    function openMenu() {
+        if (menu === null)
+            menu = menuComponent.createObject(title);
+        menu.popup(title, 0, title.height);
+    }
     onClicked: {
-        if (menu.opened) {
+        if (menu !== null && menu.opened) {
             menu.close();
         } else {
-            menu.popup(title, 0, title.height);
+            openMenu();
         }
     }
     onHoveredChanged: {
         if (hovered && title.bar.openMenu !== null && title.bar.openMenu !== menu) {
             title.bar.openMenu.close();
-            menu.popup(title, 0, title.height);
+            openMenu();
         }
     }
     Connections {
@@ -40,7 +47,8 @@ AbstractButton {
     background: Rectangle {
         radius: 5
         readonly property color tint: title.textColor
-        color: Qt.rgba(tint.r, tint.g, tint.b, title.menu.opened ? 0.22 : title.hovered ? 0.12 : 0)
+        color: Qt.rgba(tint.r, tint.g, tint.b,
+                       title.menu !== null && title.menu.opened ? 0.22 : title.hovered ? 0.12 : 0)
         border.width: title.visualFocus ? 1.5 : 0
         border.color: Theme.orange
     }

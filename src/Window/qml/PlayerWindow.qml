@@ -169,9 +169,14 @@ Window {
         window: playerWindow
     }
 
-    AlertDialog {
-        controller: playerWindow.controller
-        increaseContrast: playerWindow.desktop.increaseContrast
+    // Made while the controller has an alert to show.
+    Loader {
+        anchors.fill: parent
+        active: playerWindow.controller.alert !== undefined && playerWindow.controller.alert !== null
+        sourceComponent: AlertDialog {
+            controller: playerWindow.controller
+            increaseContrast: playerWindow.desktop.increaseContrast
+        }
     }
 
     // Screen readers learn of toasts through this element: its text is set and it is shown,
