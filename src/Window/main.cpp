@@ -83,6 +83,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     orvanto::StartupWarmup warmup;
     orvanto::TimingTrace::mark("app");
+    orvanto::RendererProbe::selectSceneGraph();
     routeCoreLogIntoQt();
     QApplication::setApplicationName(QStringLiteral("Orvanto"));
     QApplication::setOrganizationName(QStringLiteral("Orvanto"));
