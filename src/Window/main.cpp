@@ -81,9 +81,12 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication app(argc, argv);
-    orvanto::StartupWarmup warmup;
+    const orvanto::RendererProbe::SceneGraph sceneGraph =
+        orvanto::RendererProbe::selectSceneGraph();
+    orvanto::StartupWarmup warmup(sceneGraph == orvanto::RendererProbe::SceneGraph::software
+                                      ? orvanto::StartupWarmup::Graphics::none
+                                      : orvanto::StartupWarmup::Graphics::openGl);
     orvanto::TimingTrace::mark("app");
-    orvanto::RendererProbe::selectSceneGraph();
     routeCoreLogIntoQt();
     QApplication::setApplicationName(QStringLiteral("Orvanto"));
     QApplication::setOrganizationName(QStringLiteral("Orvanto"));

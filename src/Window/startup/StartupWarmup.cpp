@@ -36,11 +36,11 @@ void loadGraphicsDriver() {
 
 } // namespace
 
-StartupWarmup::StartupWarmup() : thread_([this] { run(); }) {}
+StartupWarmup::StartupWarmup(Graphics graphics) : graphics_(graphics), thread_([this] { run(); }) {}
 
 void StartupWarmup::run() {
     FcInit();
-    if (!cancelled_) {
+    if (graphics_ == Graphics::openGl && !cancelled_) {
         loadGraphicsDriver();
     }
 }
