@@ -137,18 +137,20 @@ int main(int argc, char* argv[]) {
                          controller.open(received);
                      });
 
-    // The window's QML compiles on the engine's loader thread while this thread makes the
-    // scene graph's render loop, which probes OpenGL with a context of its own the first time
-    // a Qt Quick window is made; the window made after finds it ready.
     // Text is drawn from glyphs rasterised by FreeType, as the desktop draws it, rather than
-    // from distance fields: those cost the first frame a field per glyph and a shader that a
-    // software rasteriser compiles and runs slowly, for scaling no view here needs.
+    // from distance fields: with OpenGL those cost the first frame a field per glyph and a
+    // shader that a software rasteriser compiles and runs slowly, for scaling no view needs.
     QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+
+    // The window's QML compiles on the engine's loader thread while this thread makes the
+    // scene graph's render loop, which with OpenGL probes the driver with a context of its own
+    // the first time a Qt Quick window is made (a window made and dropped at once); the
+    // player window made after finds it ready.
     QQmlApplicationEngine engine;
     QQmlComponent component(&engine);
     component.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Orvanto/Window/PlayerWindow.qml")),
                       QQmlComponent::Asynchronous);
-    std::make_unique<QQuickWindow>().reset();
+    { const QQuickWindow renderLoopProbe; }
     if (component.isLoading()) {
         QEventLoop loading;
         QObject::connect(&component, &QQmlComponent::statusChanged, &loading, &QEventLoop::quit);
