@@ -13,10 +13,13 @@ PLAY=$BIN/orvanto-play
 source "$ROOT/bench/common.sh"
 CLIP_1080=$BENCH_FIXTURES/h264-1080p30-60s.mp4
 
-# Re-runs the calling script under the private X server once.
+# Re-runs the calling script under the private X server once, on a private session bus with
+# a private runtime folder: a player already running on the machine would otherwise take each
+# launch's file over as a second instance.
 ensure_xvfb() {
     if [[ -z ${ORVANTO_BENCH_UNDER_XVFB:-} ]]; then
-        ORVANTO_BENCH_UNDER_XVFB=1 exec "$XVFB_RUNNER" bash "$0" "$@"
+        XDG_RUNTIME_DIR=$(mktemp -d) ORVANTO_BENCH_UNDER_XVFB=1 \
+            exec dbus-run-session -- "$XVFB_RUNNER" bash "$0" "$@"
     fi
 }
 
