@@ -32,19 +32,29 @@ FocusScope {
     implicitWidth: 820
     implicitHeight: content.implicitHeight + 22
 
-    // Shadow below the panel: soft black layers, 10 px down.
+    // Shadow below the panel, 10 px down: three widening soft black layers (spread 4, 10 and
+    // 16 px). Each pixel is drawn once: the innermost layer as a fill carrying the three
+    // layers' combined opacity, the two outer ones as 6 px rings around it carrying theirs
+    // (a fill of transparent colour draws only the border), so the window's software
+    // renderer blends no pixel of the shadow three times over on every video picture.
     Repeater {
         model: 3
         delegate: Rectangle {
             required property int index
             readonly property real spread: 4 + 6 * index
+            // Opacity of each layer alone, and what a pixel inside layer `index` gets from
+            // it and every wider layer.
+            readonly property var layerOpacity: [0.35 * 0.3, 0.35 * 0.22, 0.35 * 0.14]
+            readonly property real combined: 1 - layerOpacity.slice(index).reduce(
+                                                 (clear, a) => clear * (1 - a), 1)
             x: panel.x - spread
             y: panel.y + 10 - spread
             width: panel.width + 2 * spread
             height: panel.height + 2 * spread
             radius: 22 + spread
-            color: "black"
-            opacity: 0.35 * (0.3 - 0.08 * index)
+            color: index === 0 ? Qt.rgba(0, 0, 0, combined) : "transparent"
+            border.width: index === 0 ? 0 : 6
+            border.color: Qt.rgba(0, 0, 0, combined)
         }
     }
 
