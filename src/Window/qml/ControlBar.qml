@@ -78,6 +78,7 @@ FocusScope {
                 height: 22
                 Text {
                     id: elapsed
+                    renderType: Text.NativeRendering
                     objectName: "elapsedTime"
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
@@ -122,6 +123,7 @@ FocusScope {
                     background: null
                     contentItem: Text {
                         id: remainingText
+                        renderType: Text.NativeRendering
                         objectName: "remainingTime"
                         text: bar.showRemaining
                               ? "\u2212" + bar.formatter.timecode(remaining.remainingSeconds,

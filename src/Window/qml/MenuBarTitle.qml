@@ -46,6 +46,7 @@ AbstractButton {
     }
     contentItem: Text {
         id: label
+        renderType: Text.NativeRendering
         text: title.text
         color: title.textColor
         font.pixelSize: 13
