@@ -19,10 +19,26 @@ FocusScope {
     property bool reduceTransparency: false
     property bool increaseContrast: false
 
+    // False while the bar is out of sight (the chrome hidden): the time labels and the
+    // position bar then stop following the snapshots. A change to a hidden item still asks
+    // the window for a frame, and each frame redraws the whole window.
+    property bool live: true
+
     readonly property var scrubTime: controller.scrubTime
     // Seconds shown: the position being dragged to, else the playing position.
-    readonly property real displayedTime: scrubTime !== null && scrubTime !== undefined
-                                          ? scrubTime : controller.snapshot.time
+    property real displayedTime: 0
+    property real bufferedTime: 0
+    Binding on displayedTime {
+        when: bar.live
+        restoreMode: Binding.RestoreNone
+        value: bar.scrubTime !== null && bar.scrubTime !== undefined ? bar.scrubTime
+                                                                     : bar.controller.snapshot.time
+    }
+    Binding on bufferedTime {
+        when: bar.live
+        restoreMode: Binding.RestoreNone
+        value: bar.controller.snapshot.bufferedUntil
+    }
     readonly property real duration: controller.duration
     readonly property bool longMedia: duration >= 3600
     readonly property bool showRemaining: preferences.showRemainingTime
@@ -101,7 +117,7 @@ FocusScope {
                     formatter: bar.formatter
                     time: bar.displayedTime
                     duration: bar.duration
-                    buffered: bar.controller.snapshot.bufferedUntil
+                    buffered: bar.bufferedTime
                     chapters: bar.media ? bar.media.chapters : []
                     reduceMotion: bar.reduceMotion
                     onScrub: to => bar.controller.scrub(to)

@@ -243,6 +243,7 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     sourceComponent: ControlBar {
                         objectName: "controlBar"
+                        live: chrome.visible
                         controller: stage.controller
                         preferences: stage.preferences
                         formatter: stage.formatter
