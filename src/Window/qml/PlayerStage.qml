@@ -224,7 +224,7 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            height: controlBarHolder.childrenRect.height > 0 ? controlBarHolder.childrenRect.height + 20 : 0
+            height: controlBarHolder.height > 0 ? controlBarHolder.height + 20 : 0
             HoverHandler {
                 id: controlBarHover
             }
@@ -236,11 +236,27 @@ Item {
                 anchors.top: parent.top
                 anchors.leftMargin: 24
                 anchors.rightMargin: 24
-                height: childrenRect.height
+                height: controlBarLoader.height
+                // Over a playing picture every overlay is drawn again with each picture unless
+                // it is kept as a layer, redrawn only when it changes. The layer reaches out
+                // over the bar's shadow and up over the position bar's tooltip.
+                Item {
+                    id: controlBarLayer
+                    readonly property real reach: 48
+                    readonly property real margin: 20
+                    x: (controlBarHolder.width - controlBarLoader.width) / 2 - margin
+                    y: -reach
+                    width: controlBarLoader.width + 2 * margin
+                    height: controlBarLoader.height + reach + margin
+                    layer.enabled: true
+                }
                 Loader {
+                    id: controlBarLoader
+                    parent: controlBarLayer
+                    x: controlBarLayer.margin
+                    y: controlBarLayer.reach
                     active: stage.actions !== null
-                    width: Math.min(820, parent.width)
-                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(820, controlBarHolder.width)
                     sourceComponent: ControlBar {
                         objectName: "controlBar"
                         live: chrome.visible
@@ -273,6 +289,9 @@ Item {
         Item {
             id: statsHolder
             objectName: "statsSlot"
+            // A layer, as the control bar: its rows change ten times a second, the picture
+            // under it thirty. It clips, so nothing reaches outside it.
+            layer.enabled: true
             // A window too narrow for both panels side by side shows the information panel
             // alone; the statistics come back when it closes.
             readonly property bool crowded: infoHolder.shown
@@ -310,8 +329,8 @@ Item {
             readonly property bool shown: stage.infoShown
             y: 44 + titleStrip.stackedOffset
             x: shown ? parent.width - width - 14 : parent.width + 14
-            width: childrenRect.width
-            height: Math.max(0, parent.height - 44 - stage.panelBottomClearance)
+            width: infoLoader.width
+            height: Math.max(0, parent.height - y - stage.panelBottomClearance)
             opacity: shown ? 1 : 0
             visible: opacity > 0
             OrvantoAnimation on x { reduceMotion: stage.reduceMotion; duration: 350; easingType: Easing.OutCubic }
@@ -319,17 +338,30 @@ Item {
             HoverHandler {
                 id: infoHover
             }
-            Loader {
-                active: infoHolder.shown || infoHolder.opacity > 0
-                sourceComponent: InfoPanel {
-                    objectName: "infoPanel"
-                    controller: stage.controller
-                    fileManager: stage.fileManager
-                    maximumHeight: infoHolder.height
-                    reduceTransparency: stage.reduceTransparency
-                    increaseContrast: stage.increaseContrast
-                    blur: stage.blurAvailable
-                    backdrop: picture
+            // A layer, as the control bar, with room around the card for its shadow.
+            Item {
+                id: infoLayer
+                readonly property real reach: 16
+                x: -reach
+                y: -reach
+                width: infoLoader.width + 2 * reach
+                height: infoHolder.height + 3 * reach
+                layer.enabled: true
+                Loader {
+                    id: infoLoader
+                    x: infoLayer.reach
+                    y: infoLayer.reach
+                    active: infoHolder.shown || infoHolder.opacity > 0
+                    sourceComponent: InfoPanel {
+                        objectName: "infoPanel"
+                        controller: stage.controller
+                        fileManager: stage.fileManager
+                        maximumHeight: infoHolder.height
+                        reduceTransparency: stage.reduceTransparency
+                        increaseContrast: stage.increaseContrast
+                        blur: stage.blurAvailable
+                        backdrop: picture
+                    }
                 }
             }
         }
