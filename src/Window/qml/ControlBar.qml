@@ -19,10 +19,26 @@ FocusScope {
     property bool reduceTransparency: false
     property bool increaseContrast: false
 
+    // False while the bar is out of sight (the chrome hidden): the time labels and the
+    // position bar then stop following the snapshots. A change to a hidden item still asks
+    // the window for a frame, and each frame redraws the whole window.
+    property bool live: true
+
     readonly property var scrubTime: controller.scrubTime
     // Seconds shown: the position being dragged to, else the playing position.
-    readonly property real displayedTime: scrubTime !== null && scrubTime !== undefined
-                                          ? scrubTime : controller.snapshot.time
+    property real displayedTime: 0
+    property real bufferedTime: 0
+    Binding on displayedTime {
+        when: bar.live
+        restoreMode: Binding.RestoreNone
+        value: bar.scrubTime !== null && bar.scrubTime !== undefined ? bar.scrubTime
+                                                                     : bar.controller.snapshot.time
+    }
+    Binding on bufferedTime {
+        when: bar.live
+        restoreMode: Binding.RestoreNone
+        value: bar.controller.snapshot.bufferedUntil
+    }
     readonly property real duration: controller.duration
     readonly property bool longMedia: duration >= 3600
     readonly property bool showRemaining: preferences.showRemainingTime
@@ -32,19 +48,29 @@ FocusScope {
     implicitWidth: 820
     implicitHeight: content.implicitHeight + 22
 
-    // Shadow below the panel: soft black layers, 10 px down.
+    // Shadow below the panel, 10 px down: three widening soft black layers (spread 4, 10 and
+    // 16 px). Each pixel is drawn once: the innermost layer as a fill carrying the three
+    // layers' combined opacity, the two outer ones as 6 px rings around it carrying theirs
+    // (a fill of transparent colour draws only the border), so the window's software
+    // renderer blends no pixel of the shadow three times over on every video picture.
     Repeater {
         model: 3
         delegate: Rectangle {
             required property int index
             readonly property real spread: 4 + 6 * index
+            // Opacity of each layer alone, and what a pixel inside layer `index` gets from
+            // it and every wider layer.
+            readonly property var layerOpacity: [0.35 * 0.3, 0.35 * 0.22, 0.35 * 0.14]
+            readonly property real combined: 1 - layerOpacity.slice(index).reduce(
+                                                 (clear, a) => clear * (1 - a), 1)
             x: panel.x - spread
             y: panel.y + 10 - spread
             width: panel.width + 2 * spread
             height: panel.height + 2 * spread
             radius: 22 + spread
-            color: "black"
-            opacity: 0.35 * (0.3 - 0.08 * index)
+            color: index === 0 ? Qt.rgba(0, 0, 0, combined) : "transparent"
+            border.width: index === 0 ? 0 : 6
+            border.color: Qt.rgba(0, 0, 0, combined)
         }
     }
 
@@ -68,6 +94,7 @@ FocusScope {
                 height: 22
                 Text {
                     id: elapsed
+                    renderType: Text.NativeRendering
                     objectName: "elapsedTime"
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
@@ -90,7 +117,7 @@ FocusScope {
                     formatter: bar.formatter
                     time: bar.displayedTime
                     duration: bar.duration
-                    buffered: bar.controller.snapshot.bufferedUntil
+                    buffered: bar.bufferedTime
                     chapters: bar.media ? bar.media.chapters : []
                     reduceMotion: bar.reduceMotion
                     onScrub: to => bar.controller.scrub(to)
@@ -112,6 +139,7 @@ FocusScope {
                     background: null
                     contentItem: Text {
                         id: remainingText
+                        renderType: Text.NativeRendering
                         objectName: "remainingTime"
                         text: bar.showRemaining
                               ? "\u2212" + bar.formatter.timecode(remaining.remainingSeconds,

@@ -27,20 +27,30 @@ AbstractButton {
     background: null
     contentItem: Item {
         scale: button.hovered ? 1.05 : 1
-        // Halo standing in for the coloured shadow: rings of orange fading outwards,
-        // two points below the disc.
+        // Halo standing in for the coloured shadow: three widening orange circles fading
+        // outwards, two points below the disc. Each pixel is drawn once, as the control bar's
+        // shadow is: the innermost circle filled with the three circles' combined opacity, the
+        // outer ones as rings around it with theirs.
         Repeater {
             model: 3
             delegate: Rectangle {
+                id: halo
                 required property int index
-                readonly property real spread: (button.hovered ? 4.5 : 3) * (index + 1) / 3 * 2
+                readonly property real step: (button.hovered ? 4.5 : 3) * 2 / 3
+                readonly property real spread: step * (index + 1)
+                readonly property real strength: button.hovered ? 0.7 : 0.45
+                readonly property real combined: 1 - [0, 1, 2].slice(index).reduce(
+                    (clear, i) => clear * (1 - halo.strength * (0.3 - 0.08 * i)), 1)
+                readonly property color tint: Qt.rgba(Theme.orange.r, Theme.orange.g,
+                                                      Theme.orange.b, combined)
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 2 - spread
                 width: 46 + 2 * spread
                 height: 46 + 2 * spread
                 radius: width / 2
-                color: Theme.orange
-                opacity: (button.hovered ? 0.7 : 0.45) * (0.3 - 0.08 * index)
+                color: index === 0 ? tint : "transparent"
+                border.width: index === 0 ? 0 : step
+                border.color: tint
             }
         }
         Rectangle {

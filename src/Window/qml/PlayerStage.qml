@@ -259,6 +259,7 @@ Item {
                     width: Math.min(820, controlBarHolder.width)
                     sourceComponent: ControlBar {
                         objectName: "controlBar"
+                        live: chrome.visible
                         controller: stage.controller
                         preferences: stage.preferences
                         formatter: stage.formatter

@@ -176,6 +176,7 @@ Item {
             anchors.centerIn: parent
             spacing: 2
             Text {
+                renderType: Text.NativeRendering
                 objectName: "scrubberTipChapter"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: text !== ""
@@ -185,6 +186,7 @@ Item {
                 color: Qt.rgba(1, 1, 1, 0.75)
             }
             Text {
+                renderType: Text.NativeRendering
                 objectName: "scrubberTipTime"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: tip.visible ? scrubber.formatter.timecode(tip.hoverTime, false) : ""

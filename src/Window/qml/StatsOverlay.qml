@@ -62,6 +62,7 @@ Item {
                         color: Theme.orange
                     }
                     Text {
+                        renderType: Text.NativeRendering
                         anchors.verticalCenter: parent.verticalCenter
                         text: "STATISTICS"
                         font.pixelSize: Theme.textSize.caption
@@ -116,6 +117,7 @@ Item {
                     color: Theme.orange
                 }
                 Text {
+                    renderType: Text.NativeRendering
                     objectName: "sparklinePeak"
                     visible: !sparkline.measuring
                     anchors.right: parent.right
@@ -128,6 +130,7 @@ Item {
                     Accessible.ignored: true
                 }
                 Text {
+                    renderType: Text.NativeRendering
                     objectName: "sparklineMeasuring"
                     visible: sparkline.measuring
                     anchors.centerIn: parent

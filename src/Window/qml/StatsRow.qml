@@ -17,6 +17,7 @@ Item {
     Accessible.name: label + ": " + value
 
     Text {
+        renderType: Text.NativeRendering
         width: row.labelWidth
         text: row.label
         font: row.metrics.font
@@ -25,6 +26,7 @@ Item {
     }
     TextEdit {
         id: valueText
+        renderType: TextEdit.NativeRendering
         objectName: "statsValue"
         x: row.labelWidth + 14
         width: Math.max(0, row.width - x)

@@ -59,6 +59,7 @@ Item {
         anchors.topMargin: 8 + strip.stackedOffset
         spacing: 2
         Text {
+            renderType: Text.NativeRendering
             objectName: "titleText"
             width: parent.width
             text: strip.controller.title
@@ -69,6 +70,7 @@ Item {
             color: "white"
         }
         Text {
+            renderType: Text.NativeRendering
             objectName: "subtitleLineText"
             width: parent.width
             visible: strip.subtitleLine !== ""
@@ -93,6 +95,7 @@ Item {
         height: badgeLabel.implicitHeight + 8
         Text {
             id: badgeLabel
+            renderType: Text.NativeRendering
             objectName: "positionBadgeText"
             anchors.centerIn: parent
             text: strip.badgeText

@@ -28,6 +28,7 @@ ChromeButton {
         implicitHeight: 32
         opacity: button.down ? 0.6 : 1
         Text {
+            renderType: Text.NativeRendering
             anchors.centerIn: parent
             visible: button.glyph !== ""
             text: button.glyph
@@ -37,6 +38,7 @@ ChromeButton {
         }
         Text {
             id: arrow
+            renderType: Text.NativeRendering
             anchors.centerIn: parent
             visible: button.glyph === ""
             // The plain circular arrow ("replay"), mirrored for forward jumps.
@@ -50,6 +52,7 @@ ChromeButton {
             }
         }
         Text {
+            renderType: Text.NativeRendering
             objectName: "skipIconNumber"
             anchors.centerIn: parent
             anchors.verticalCenterOffset: 1
