@@ -94,7 +94,6 @@ FocusScope {
                 height: 22
                 Text {
                     id: elapsed
-                    renderType: Text.NativeRendering
                     objectName: "elapsedTime"
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
@@ -139,7 +138,6 @@ FocusScope {
                     background: null
                     contentItem: Text {
                         id: remainingText
-                        renderType: Text.NativeRendering
                         objectName: "remainingTime"
                         text: bar.showRemaining
                               ? "\u2212" + bar.formatter.timecode(remaining.remainingSeconds,

@@ -4,7 +4,6 @@ import Orvanto.Window
 
 // A symbol drawn from the icon font: `name` is a symbol name of the theme's table.
 Text {
-    renderType: Text.NativeRendering
     required property string name
     property real size: 16
 

@@ -54,7 +54,6 @@ AbstractButton {
     }
     contentItem: Text {
         id: label
-        renderType: Text.NativeRendering
         text: title.text
         color: title.textColor
         font.pixelSize: 13

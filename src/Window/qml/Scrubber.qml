@@ -176,7 +176,6 @@ Item {
             anchors.centerIn: parent
             spacing: 2
             Text {
-                renderType: Text.NativeRendering
                 objectName: "scrubberTipChapter"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: text !== ""
@@ -186,7 +185,6 @@ Item {
                 color: Qt.rgba(1, 1, 1, 0.75)
             }
             Text {
-                renderType: Text.NativeRendering
                 objectName: "scrubberTipTime"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: tip.visible ? scrubber.formatter.timecode(tip.hoverTime, false) : ""

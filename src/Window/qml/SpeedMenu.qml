@@ -27,7 +27,6 @@ AbstractButton {
     }
     contentItem: Text {
         id: label
-        renderType: Text.NativeRendering
         text: button.rateText
         font.pixelSize: 12
         font.bold: true

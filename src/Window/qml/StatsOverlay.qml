@@ -62,7 +62,6 @@ Item {
                         color: Theme.orange
                     }
                     Text {
-                        renderType: Text.NativeRendering
                         anchors.verticalCenter: parent.verticalCenter
                         text: "STATISTICS"
                         font.pixelSize: Theme.textSize.caption
@@ -117,7 +116,6 @@ Item {
                     color: Theme.orange
                 }
                 Text {
-                    renderType: Text.NativeRendering
                     objectName: "sparklinePeak"
                     visible: !sparkline.measuring
                     anchors.right: parent.right
@@ -130,7 +128,6 @@ Item {
                     Accessible.ignored: true
                 }
                 Text {
-                    renderType: Text.NativeRendering
                     objectName: "sparklineMeasuring"
                     visible: sparkline.measuring
                     anchors.centerIn: parent

@@ -17,7 +17,6 @@ Item {
     Accessible.name: label + ": " + value
 
     Text {
-        renderType: Text.NativeRendering
         width: row.labelWidth
         text: row.label
         font: row.metrics.font
@@ -26,7 +25,6 @@ Item {
     }
     TextEdit {
         id: valueText
-        renderType: TextEdit.NativeRendering
         objectName: "statsValue"
         x: row.labelWidth + 14
         width: Math.max(0, row.width - x)

@@ -59,7 +59,6 @@ Item {
         anchors.topMargin: 8 + strip.stackedOffset
         spacing: 2
         Text {
-            renderType: Text.NativeRendering
             objectName: "titleText"
             width: parent.width
             text: strip.controller.title
@@ -70,7 +69,6 @@ Item {
             color: "white"
         }
         Text {
-            renderType: Text.NativeRendering
             objectName: "subtitleLineText"
             width: parent.width
             visible: strip.subtitleLine !== ""
@@ -95,7 +93,6 @@ Item {
         height: badgeLabel.implicitHeight + 8
         Text {
             id: badgeLabel
-            renderType: Text.NativeRendering
             objectName: "positionBadgeText"
             anchors.centerIn: parent
             text: strip.badgeText

@@ -28,7 +28,6 @@ ChromeButton {
         implicitHeight: 32
         opacity: button.down ? 0.6 : 1
         Text {
-            renderType: Text.NativeRendering
             anchors.centerIn: parent
             visible: button.glyph !== ""
             text: button.glyph
@@ -38,7 +37,6 @@ ChromeButton {
         }
         Text {
             id: arrow
-            renderType: Text.NativeRendering
             anchors.centerIn: parent
             visible: button.glyph === ""
             // The plain circular arrow ("replay"), mirrored for forward jumps.
@@ -52,7 +50,6 @@ ChromeButton {
             }
         }
         Text {
-            renderType: Text.NativeRendering
             objectName: "skipIconNumber"
             anchors.centerIn: parent
             anchors.verticalCenterOffset: 1
