@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-  libsdl2-dev librubberband-dev libicu-dev nlohmann-json3-dev
+  libsdl2-dev librubberband-dev libicu-dev nlohmann-json3-dev libxcb1-dev
   qt6-base-dev qt6-base-private-dev qt6-declarative-dev qcoro-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth sox

@@ -77,6 +77,7 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     orvanto::TimingTrace::mark("app");
+    orvanto::RendererProbe::selectSceneGraph();
     routeCoreLogIntoQt();
     QApplication::setApplicationName(QStringLiteral("Orvanto"));
     QApplication::setOrganizationName(QStringLiteral("Orvanto"));

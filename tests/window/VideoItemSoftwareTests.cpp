@@ -1,9 +1,11 @@
 // Under the software scene graph, where the shader draws nothing, the video item shows the
-// picture converted on the CPU. Qt picks the scene graph once per process, so the test runs
-// itself again in a child process with QT_QUICK_BACKEND=software and checks the child.
+// picture converted, scaled and tone-mapped on the CPU. Qt picks the scene graph once per
+// process, so each test runs itself again in a child process with QT_QUICK_BACKEND=software
+// and checks the child. Also here: when the program chooses that scene graph itself.
 
 #include "window/WindowTestSupport.h"
 
+#include "Window/RendererProbe.h"
 #include "Window/video/VideoItem.h"
 
 #include "Orvanto/PlayerController.h"
@@ -17,49 +19,97 @@ namespace {
 
 constexpr char kChildMarker[] = "ORVANTO_VIDEO_SOFTWARE_CHILD";
 
-TEST(VideoItemSoftware, ShowsTheCpuConvertedPicture) {
-    if (!qEnvironmentVariableIsSet(kChildMarker)) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kChildMarker), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(
-            QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=VideoItemSoftware.ShowsTheCpuConvertedPicture")});
-        ASSERT_TRUE(child.waitForFinished(120000));
-        const QByteArray output = child.readAll();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-        return;
+// In the parent: runs the current test in a child under the software scene graph, checks it
+// passed and returns true (the caller returns). In the child: false, the caller tests.
+bool ranInSoftwareChild() {
+    if (qEnvironmentVariableIsSet(kChildMarker)) {
+        return false;
+    }
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString name =
+        QString::fromLatin1(info->test_suite_name()) + '.' + QString::fromLatin1(info->name());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildMarker), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + name});
+    EXPECT_TRUE(child.waitForFinished(120000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    return true;
+}
+
+// A window with a video item on magenta and a controller of its own, in the software scene
+// graph.
+class SoftwareScene {
+public:
+    SoftwareScene(int width, int height)
+        : scene_(QStringLiteral("import QtQuick\nimport Orvanto.Window\n"
+                                "Window { width: %1; height: %2; visible: true; color: "
+                                "\"magenta\"\n"
+                                "  VideoItem { objectName: \"video\"; anchors.fill: parent } }\n")
+                     .arg(width)
+                     .arg(height)
+                     .toUtf8()) {
+        PlayerController::Options options;
+        options.installKeyRouter = false;
+        controller_ = std::make_unique<PlayerController>(std::move(options));
+        item_ = scene_.find<VideoItem>(QStringLiteral("video"));
+        if (item_) {
+            item_->setController(controller_.get());
+        }
+    }
+    ~SoftwareScene() {
+        controller_->tearDown(false);
+        waitUntil([&] { return controller_->runningJobs() == 0 && !controller_->hasEngine(); });
     }
 
-    QmlWindow scene("import QtQuick\nimport Orvanto.Window\n"
-                    "Window { width: 640; height: 480; visible: true; color: \"magenta\"\n"
-                    "  VideoItem { objectName: \"video\"; anchors.fill: parent } }\n");
-    auto* item = scene.find<VideoItem>(QStringLiteral("video"));
-    ASSERT_TRUE(item && scene.exposed());
-    ASSERT_EQ(scene.window()->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
-    PlayerController::Options options;
-    options.installKeyRouter = false;
-    PlayerController controller(std::move(options));
-    item->setController(&controller);
+    bool open(const QString& path) {
+        if (!item_ || !scene_.exposed() ||
+            scene_.window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software) {
+            return false;
+        }
+        controller_->open({QUrl::fromLocalFile(path)});
+        if (!waitUntil([&] { return controller_->hasMedia() && item_->displayLayer(); })) {
+            return false;
+        }
+        const auto video = controller_->activeVideo();
+        if (video && video->video) {
+            item_->setVideoRotation(video->video->rotation);
+        }
+        return true;
+    }
+    // Grabs until `accept` likes the frame; the last grab either way.
+    QImage grabWhen(const std::function<bool(const QImage&)>& accept) {
+        QImage frame;
+        waitUntil([&] {
+            frame = scene_.window()->grabWindow();
+            return !frame.isNull() && accept(frame);
+        });
+        return frame;
+    }
 
+private:
+    QmlWindow scene_;
+    std::unique_ptr<PlayerController> controller_;
+    VideoItem* item_ = nullptr;
+};
+
+TEST(VideoItemSoftware, ShowsTheCpuConvertedPictureTurnedInItsLetterbox) {
+    if (ranInSoftwareChild()) {
+        return;
+    }
     // Turned a quarter, so the letterbox is there too.
+    SoftwareScene scene(640, 480);
     const QString path = fixture(QStringLiteral("video/quad-rotate-90.mp4"));
-    controller.open({QUrl::fromLocalFile(path)});
-    ASSERT_TRUE(waitUntil([&] { return controller.hasMedia() && item->displayLayer(); }));
-    const auto video = controller.activeVideo();
-    ASSERT_TRUE(video && video->video);
-    item->setVideoRotation(video->video->rotation);
+    ASSERT_TRUE(scene.open(path));
     const QImage reference = ffmpegPicture(path);
     const QRectF shown(140, 0, 360, 480);
-    QImage frame;
-    waitUntil([&] {
-        frame = scene.window()->grabWindow();
-        return !frame.isNull() &&
-               colourDistance(frame.pixel(230, 120), reference.pixel(60, 80)) <= 8;
+    const QImage frame = scene.grabWhen([&](const QImage& f) {
+        return colourDistance(f.pixel(230, 120), reference.pixel(60, 80)) <= 8;
     });
     for (QPointF p :
          {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
@@ -71,9 +121,61 @@ TEST(VideoItemSoftware, ShowsTheCpuConvertedPicture) {
             << describe(expected) << " vs " << describe(actual);
     }
     EXPECT_LE(colourDistance(frame.pixel(70, 240), qRgb(0, 0, 0)), 2);
+}
 
-    controller.tearDown(false);
-    waitUntil([&] { return controller.runningJobs() == 0 && !controller.hasEngine(); });
+// The same tone mapping as the shader's, done on the CPU.
+TEST(VideoItemSoftware, ToneMapsHdr10KeepingWhiteAndHighlights) {
+    const QString path = fixture(QStringLiteral("video/hdr10-patches.mkv"));
+    if (!QFile::exists(path)) {
+        GTEST_SKIP() << "no HEVC encoder made the HDR10 fixture";
+    }
+    if (ranInSoftwareChild()) {
+        return;
+    }
+    SoftwareScene scene(768, 256);
+    ASSERT_TRUE(scene.open(path));
+    expectToneMappedPatches(scene.grabWhen([](const QImage& f) {
+        // Reference white has arrived.
+        return qGreen(f.pixel(64 + 2 * 128, 128)) > 150 && qRed(f.pixel(64 + 2 * 128, 128)) > 150;
+    }));
+}
+
+// The software scene graph is chosen where OpenGL could only be a software rasteriser, and
+// never against an explicit choice.
+TEST(SceneGraphChoice, SoftwareWhereOpenGlHasNoGpu) {
+    using RendererProbe::SceneGraph;
+    struct Case {
+        const char* what;
+        RendererProbe::SceneGraphInputs inputs;
+        SceneGraph expected;
+    };
+    const auto inputs = [](QString override, bool qtChosen, bool softwareGl, QString platform,
+                           bool direct) {
+        RendererProbe::SceneGraphInputs i;
+        i.override = std::move(override);
+        i.qtBackendChosen = qtChosen;
+        i.softwareGlForced = softwareGl;
+        i.platform = std::move(platform);
+        i.directRendering = direct;
+        return i;
+    };
+    const Case cases[] = {
+        {"X11 with a GPU", inputs({}, false, false, "xcb", true), SceneGraph::qtDefault},
+        {"X11 without DRI", inputs({}, false, false, "xcb", false), SceneGraph::software},
+        {"Wayland without a render node", inputs({}, false, false, "wayland", false),
+         SceneGraph::software},
+        {"Wayland with a GPU", inputs({}, false, false, "wayland-egl", true),
+         SceneGraph::qtDefault},
+        {"software OpenGL forced", inputs({}, false, true, "xcb", true), SceneGraph::software},
+        {"user chose Qt's back end", inputs({}, true, true, "xcb", false), SceneGraph::qtDefault},
+        {"asked for OpenGL", inputs("opengl", false, true, "xcb", false), SceneGraph::qtDefault},
+        {"asked for software", inputs("software", false, false, "xcb", true), SceneGraph::software},
+        {"offscreen draws in software already", inputs({}, false, true, "offscreen", false),
+         SceneGraph::qtDefault},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RendererProbe::chooseSceneGraph(c.inputs), c.expected) << c.what;
+    }
 }
 
 } // namespace

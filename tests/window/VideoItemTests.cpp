@@ -334,8 +334,7 @@ TEST(VideoItem, TurnsAndStretchesThePictureLikeFfmpegInABlackLetterbox) {
     }
 }
 
-// An HDR10 pattern is tone-mapped: black stays black, reference white comes out near white
-// and neutral, and the highlights above it keep distinct levels instead of clipping.
+// An HDR10 pattern is tone-mapped by the shader.
 TEST(VideoItem, ToneMapsHdr10KeepingWhiteAndHighlights) {
     const QString path = fixture(QStringLiteral("video/hdr10-patches.mkv"));
     if (!QFile::exists(path)) {
@@ -343,24 +342,7 @@ TEST(VideoItem, ToneMapsHdr10KeepingWhiteAndHighlights) {
     }
     VideoScene scene(768, 256);
     ASSERT_TRUE(scene.open(path));
-    const QImage frame = scene.grabPicture();
-    // Patches of 0, 100, 203, 300, 500 and 1000 cd/m², 64 px each, shown twice as large.
-    std::vector<QRgb> patches;
-    for (int i = 0; i < 6; ++i) {
-        patches.push_back(frame.pixel(64 + i * 128, 128));
-    }
-    for (QRgb patch : patches) {
-        EXPECT_LE(std::abs(qRed(patch) - qGreen(patch)), 4) << describe(patch);
-        EXPECT_LE(std::abs(qBlue(patch) - qGreen(patch)), 4) << describe(patch);
-    }
-    EXPECT_LE(qGreen(patches[0]), 8);
-    EXPECT_GE(qGreen(patches[2]), 215) << "reference white " << describe(patches[2]);
-    // Shown as SDR code values the PQ signal would be grey and flat: 509 → ~148.
-    EXPECT_GE(qGreen(patches[1]), 165) << "100 cd/m² " << describe(patches[1]);
-    for (int i = 2; i < 5; ++i) {
-        EXPECT_GE(qGreen(patches[i + 1]) - qGreen(patches[i]), i < 4 ? 3 : 1)
-            << "patch " << i << " " << describe(patches[i]) << " then " << describe(patches[i + 1]);
-    }
+    expectToneMappedPatches(scene.grabPicture());
 }
 
 // The peak the tone mapping compresses from: the content's brightest pixel when the stream

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace orvanto::test {
 
@@ -77,6 +78,28 @@ inline std::string describe(QRgb c) {
 }
 
 // A window loaded from QML text, shown, destroyed with the test.
+// The hdr10-patches fixture (0, 100, 203, 300, 500 and 1000 cd/m², 64 px each) grabbed
+// twice as large: black stays black, reference white comes out near white and neutral, and
+// the highlights above it keep distinct levels instead of clipping.
+inline void expectToneMappedPatches(const QImage& frame) {
+    std::vector<QRgb> patches;
+    for (int i = 0; i < 6; ++i) {
+        patches.push_back(frame.pixel(64 + i * 128, 128));
+    }
+    for (QRgb patch : patches) {
+        EXPECT_LE(std::abs(qRed(patch) - qGreen(patch)), 4) << describe(patch);
+        EXPECT_LE(std::abs(qBlue(patch) - qGreen(patch)), 4) << describe(patch);
+    }
+    EXPECT_LE(qGreen(patches[0]), 8);
+    EXPECT_GE(qGreen(patches[2]), 215) << "reference white " << describe(patches[2]);
+    // Shown as SDR code values the PQ signal would be grey and flat: 509 → ~148.
+    EXPECT_GE(qGreen(patches[1]), 165) << "100 cd/m² " << describe(patches[1]);
+    for (int i = 2; i < 5; ++i) {
+        EXPECT_GE(qGreen(patches[i + 1]) - qGreen(patches[i]), i < 4 ? 3 : 1)
+            << "patch " << i << " " << describe(patches[i]) << " then " << describe(patches[i + 1]);
+    }
+}
+
 class QmlWindow {
 public:
     explicit QmlWindow(const QByteArray& qml) {

@@ -38,6 +38,22 @@ int swscaleColorspaceOf(const PixelBuffer& buffer) {
     return buffer.height() < 720 ? SWS_CS_ITU601 : SWS_CS_ITU709;
 }
 
+namespace {
+
+AVPixelFormat outputFormatOf(PictureScaler::Layout layout) {
+    switch (layout) {
+    case PictureScaler::Layout::bgra:
+        return AV_PIX_FMT_BGRA;
+    case PictureScaler::Layout::rgba:
+        return AV_PIX_FMT_RGBA;
+    case PictureScaler::Layout::rgba64:
+        return AV_PIX_FMT_RGBA64;
+    }
+    return AV_PIX_FMT_BGRA;
+}
+
+} // namespace
+
 PictureScaler::~PictureScaler() {
     sws_freeContext(sws_);
 }
@@ -50,8 +66,7 @@ bool PictureScaler::scale(const PixelBuffer& buffer, int width, int height, Layo
         return false;
     }
     sws_ = sws_getCachedContext(sws_, buffer.width(), buffer.height(), source, width, height,
-                                layout == Layout::bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA,
-                                SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                outputFormatOf(layout), SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws_) {
         return false;
     }

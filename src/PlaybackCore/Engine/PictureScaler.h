@@ -17,16 +17,18 @@ namespace orvanto {
 
 class PictureScaler {
 public:
-    // Byte order of the output pixels.
-    enum class Layout { bgra, rgba };
+    // Byte order of the output pixels: 8 bits per channel, or 16 (native order) for rgba64,
+    // which keeps 10-bit pictures' precision for tone mapping.
+    enum class Layout { bgra, rgba, rgba64 };
 
     PictureScaler() = default;
     ~PictureScaler();
     PictureScaler(const PictureScaler&) = delete;
     PictureScaler& operator=(const PictureScaler&) = delete;
 
-    // Writes `buffer` scaled to `width` × `height` into `out` (rows of `stride` bytes, 4 bytes
-    // per pixel, alpha opaque). False when the format is unknown or the scaler fails.
+    // Writes `buffer` scaled to `width` × `height` into `out` (rows of `stride` bytes, 4 or 8
+    // bytes per pixel by layout, alpha opaque). False when the format is unknown or the scaler
+    // fails.
     bool scale(const PixelBuffer& buffer, int width, int height, Layout layout, std::uint8_t* out,
                int stride);
 

@@ -5,8 +5,15 @@
 #include "Orvanto/MediaValues.h"
 #include "PlaybackCore/Media/MediaFormatting.h"
 
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QQuickWindow>
 #include <QSGFlatColorMaterial>
 #include <QSGGeometryNode>
+#include <QSGImageNode>
+#include <QSGRendererInterface>
 #include <QSGVertexColorMaterial>
 
 #include <algorithm>
@@ -84,7 +91,51 @@ void BitrateSparkline::geometryChange(const QRectF& newGeometry, const QRectF& o
     }
 }
 
+// The software scene graph draws no geometry nodes: the same line and fill painted into an
+// image, which costs little at this size.
+QSGNode* BitrateSparkline::updateImageNode(QSGNode* old) {
+    auto* node = static_cast<QSGImageNode*>(old);
+    if (node == nullptr) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+    }
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    QImage image(QSize(qMax(1, qCeil(width() * ratio)), qMax(1, qCeil(height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    const std::vector<QPointF> p = sparklinePoints(values(), size());
+    if (p.size() >= 2) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath line(p.front());
+        for (std::size_t i = 1; i < p.size(); ++i) {
+            line.lineTo(p[i]);
+        }
+        QPainterPath fill = line;
+        fill.lineTo(p.back().x(), height());
+        fill.lineTo(p.front().x(), height());
+        fill.closeSubpath();
+        QColor top = color_;
+        top.setAlphaF(fillTopOpacity);
+        QColor bottom = color_;
+        bottom.setAlphaF(0);
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, top);
+        gradient.setColorAt(1, bottom);
+        painter.fillPath(fill, gradient);
+        painter.strokePath(line, QPen(color_, lineWidth));
+    }
+    node->setTexture(window()->createTextureFromImage(image));
+    node->setRect(boundingRect());
+    return node;
+}
+
 QSGNode* BitrateSparkline::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    if (window() != nullptr &&
+        window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        return updateImageNode(old);
+    }
     QSGNode* root = old;
     if (root == nullptr) {
         root = new QSGNode;

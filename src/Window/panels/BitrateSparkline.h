@@ -1,7 +1,8 @@
 #pragma once
 // The input bit rate over the last minute as a line with a gradient fill under it, drawn with
 // two scene-graph geometry nodes (no canvas: it redraws with every snapshot, ten times a
-// second, and costs only a few dozen vertices each time). The peak sample reaches 90 % of
+// second, and costs only a few dozen vertices each time), or painted into a small image under
+// the software scene graph, which draws no geometry nodes. The peak sample reaches 90 % of
 // the height. With fewer than two samples or a zero peak nothing is drawn and `measuring`
 // is true; the view shows its own texts over it.
 //
@@ -52,6 +53,7 @@ protected:
 
 private:
     std::vector<std::int64_t> values() const;
+    QSGNode* updateImageNode(QSGNode* old);
 
     QList<qreal> samples_;
     QColor color_{255, 90, 0};

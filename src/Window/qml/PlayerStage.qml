@@ -310,7 +310,7 @@ Item {
             y: 44 + titleStrip.stackedOffset
             x: shown ? parent.width - width - 14 : parent.width + 14
             width: childrenRect.width
-            height: Math.max(0, parent.height - 44 - stage.panelBottomClearance)
+            height: Math.max(0, parent.height - y - stage.panelBottomClearance)
             opacity: shown ? 1 : 0
             visible: opacity > 0
             OrvantoAnimation on x { reduceMotion: stage.reduceMotion; duration: 350; easingType: Easing.OutCubic }

@@ -1,18 +1,18 @@
 // The software node: for the software scene graph (no GPU, no custom materials) the picture
-// is converted on the CPU by the engine's frame capture — same matrix, range, pixel aspect
-// ratio and rotation as the shader node, without HDR tone mapping — and shown in an image
-// node, so the video item is never blank.
+// is scaled and converted on the CPU to its size on screen — same matrix and range as the
+// shader node, PQ and HLG pictures tone-mapped the same way — and shown one image pixel per
+// screen pixel, so the renderer only copies it. Turned pictures are turned after scaling.
 
 #include "Window/video/VideoNodes.h"
+#include "Window/video/VideoToneMapper.h"
 
-#include "PlaybackCore/Engine/FrameCapture.h"
+#include "PlaybackCore/Engine/PictureScaler.h"
 
 #include <QImage>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
-
-#include <memory>
+#include <QTransform>
 
 namespace orvanto {
 
@@ -23,10 +23,15 @@ public:
     explicit SoftwarePictureNode(QQuickWindow* window) : window_(window) {}
 
     void setPicture(const PixelBufferRef& picture, const QRectF& target, int rotation) override {
-        if (picture && (picture != shown_ || rotation != shownRotation_)) {
+        const qreal ratio = window_->effectiveDevicePixelRatio();
+        const QSize onScreen(qMax(1, qRound(target.width() * ratio)),
+                             qMax(1, qRound(target.height() * ratio)));
+        if (picture &&
+            (picture != shown_ || onScreen != shownSize_ || rotation != shownRotation_)) {
             shown_ = picture;
+            shownSize_ = onScreen;
             shownRotation_ = rotation;
-            convert(*picture, rotation);
+            convert(*picture, onScreen, rotation);
         }
         if (image_) {
             image_->setRect(target);
@@ -34,18 +39,25 @@ public:
     }
 
 private:
-    void convert(const PixelBuffer& picture, int rotation) {
-        const PixelAspectRatio aspect = picture.attachments().pixelAspect;
-        const double sampleAspect =
-            aspect.den > 0 ? static_cast<double>(aspect.num) / aspect.den : 1.0;
-        std::optional<FrameCapture::Image> rgb = capture_.render(picture, sampleAspect, rotation);
-        if (!rgb) {
+    void convert(const PixelBuffer& picture, QSize onScreen, int rotation) {
+        const bool turned = rotation == 90 || rotation == 270;
+        const QSize size = turned ? onScreen.transposed() : onScreen;
+        QImage image(size, QImage::Format_RGB32);
+        if (image.isNull()) {
             return;
         }
-        // A deep copy: a texture may keep the image it was made from.
-        const QImage image =
-            QImage(rgb->rgb.data(), rgb->width, rgb->height, rgb->width * 3, QImage::Format_RGB888)
-                .copy();
+        const int stride = static_cast<int>(image.bytesPerLine());
+        const bool converted =
+            colorConversion(picture).transfer == ShaderTransfer::sdr
+                ? scaler_.scale(picture, size.width(), size.height(), PictureScaler::Layout::bgra,
+                                image.bits(), stride)
+                : toneMapper_.map(picture, size.width(), size.height(), image.bits(), stride);
+        if (!converted) {
+            return;
+        }
+        if (rotation != 0) {
+            image = image.transformed(QTransform().rotate(rotation));
+        }
         QSGTexture* texture = window_->createTextureFromImage(image);
         if (!texture) {
             return;
@@ -57,15 +69,18 @@ private:
         // The software renderer looks at a node as soon as it is added: complete it first.
         image_ = window_->createImageNode();
         image_->setOwnsTexture(true);
-        image_->setFiltering(QSGTexture::Linear);
+        image_->setFiltering(QSGTexture::Nearest);
         image_->setTexture(texture);
-        image_->setRect(QRectF(0, 0, rgb->width, rgb->height));
+        image_->setRect(
+            QRectF(QPointF(0, 0), QSizeF(image.size()) / window_->effectiveDevicePixelRatio()));
         appendChildNode(image_);
     }
 
     QQuickWindow* window_;
-    FrameCapture capture_;
+    PictureScaler scaler_;
+    VideoToneMapper toneMapper_;
     PixelBufferRef shown_;
+    QSize shownSize_;
     int shownRotation_ = 0;
     QSGImageNode* image_ = nullptr; // owned as a child node
 };
