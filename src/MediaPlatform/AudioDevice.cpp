@@ -14,18 +14,22 @@ namespace {
 std::mutex audioSystemMutex;
 int openDevices = 0;
 
-SDL_AudioDeviceID openDefault(const SDL_AudioSpec& desired, SDL_AudioSpec& obtained) {
-    // Rate and buffer size may differ from the request; format and channels may not, so SDL
-    // converts for us if the hardware wants something else.
-    return SDL_OpenAudioDevice(nullptr, 0, &desired, &obtained,
-                               SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+SDL_AudioDeviceID openDefault(const SDL_AudioSpec& desired, SDL_AudioSpec& obtained,
+                              AudioDevice::Fit fit) {
+    // Rate and buffer size may differ from the request unless they must fit exactly; format
+    // and channels may not, so SDL converts for us if the hardware wants something else.
+    const int changes = fit == AudioDevice::Fit::exact
+                            ? 0
+                            : SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE;
+    return SDL_OpenAudioDevice(nullptr, 0, &desired, &obtained, changes);
 }
 
 // Initialises SDL audio on some driver and opens the default device on it. Called with
 // audioSystemMutex held and no device open.
-SDL_AudioDeviceID openWithFallback(const SDL_AudioSpec& desired, SDL_AudioSpec& obtained) {
+SDL_AudioDeviceID openWithFallback(const SDL_AudioSpec& desired, SDL_AudioSpec& obtained,
+                                   AudioDevice::Fit fit) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        if (SDL_AudioDeviceID id = openDefault(desired, obtained)) {
+        if (SDL_AudioDeviceID id = openDefault(desired, obtained, fit)) {
             return id;
         }
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -44,7 +48,7 @@ SDL_AudioDeviceID openWithFallback(const SDL_AudioSpec& desired, SDL_AudioSpec& 
         if (SDL_AudioInit(driver.c_str()) != 0) {
             continue;
         }
-        if (SDL_AudioDeviceID id = openDefault(desired, obtained)) {
+        if (SDL_AudioDeviceID id = openDefault(desired, obtained, fit)) {
             return id;
         }
         SDL_AudioQuit();
@@ -65,7 +69,7 @@ void shutDownAudioSystem() {
 } // namespace
 
 std::unique_ptr<AudioDevice> AudioDevice::open(int preferredSampleRate, int preferredBufferFrames,
-                                               Render render) {
+                                               Render render, Fit fit) {
     std::unique_ptr<AudioDevice> device(new AudioDevice());
     device->render_ = std::move(render);
 
@@ -81,9 +85,9 @@ std::unique_ptr<AudioDevice> AudioDevice::open(int preferredSampleRate, int pref
     std::lock_guard lock(audioSystemMutex);
     SDL_AudioDeviceID id = 0;
     if (openDevices > 0) {
-        id = openDefault(desired, obtained);
+        id = openDefault(desired, obtained, fit);
     } else {
-        id = openWithFallback(desired, obtained);
+        id = openWithFallback(desired, obtained, fit);
     }
     if (id == 0) {
         if (openDevices == 0) {

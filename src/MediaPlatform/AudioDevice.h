@@ -21,10 +21,15 @@ public:
     // Runs on SDL's audio thread: fill `frames` interleaved stereo frames at `out`.
     using Render = std::function<void(float* out, int frames)>;
 
+    // Whether the device may choose its own rate and buffer size, or must take the ones
+    // asked for (SDL then converts and buffers in between): a device opened again after a
+    // close keeps the figures the clock and the queued sound were set up for.
+    enum class Fit { deviceMayChoose, exact };
+
     // nullptr when no driver, not even "dummy", could open a device. The device starts
     // paused; call start() once the renderer is ready.
     static std::unique_ptr<AudioDevice> open(int preferredSampleRate, int preferredBufferFrames,
-                                             Render render);
+                                             Render render, Fit fit = Fit::deviceMayChoose);
     // Closes the device; returns once the callback is no longer running.
     ~AudioDevice();
     AudioDevice(const AudioDevice&) = delete;

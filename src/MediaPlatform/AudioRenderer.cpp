@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace orvanto {
@@ -47,7 +49,8 @@ struct AudioRenderer::Impl {
     AudioPlaybackObserver observer;
     AudioQueue queue;
 
-    // Fixed once the device is open.
+    // Fixed once the device is first open (a device opened again keeps them).
+    bool hasDevice = false;
     int sampleRate = 0;
     int bufferFrames = 0;
     std::string driver;
@@ -79,11 +82,21 @@ struct AudioRenderer::Impl {
     } stretch;
 
     std::mutex suspendMutex;
-    bool suspended = false; // guarded by suspendMutex
+    bool suspended = false;             // guarded by suspendMutex
+    std::int64_t suspendedAtNs = 0;     // guarded by suspendMutex; time source
+    bool closerStopping = false;        // guarded by suspendMutex
+    std::condition_variable closerWake; // a suspension began or ended, or stopping
+    std::chrono::nanoseconds closeAfter{0};
+    RenderSynchronizer::TimeSource timeSource;
+    std::thread closer; // runs closeWhenIdle(); joined by ~AudioRenderer
 
     // Declared last: destroyed first, so the callback stops before the state above goes.
+    // Guarded by suspendMutex once the closer runs (it may close the device).
     std::unique_ptr<AudioDevice> device;
 
+    std::unique_ptr<AudioDevice> openDevice(int rate, int frames, AudioDevice::Fit fit);
+    void closeWhenIdle();
+    bool closeIfIdleLocked();
     void render(float* out, int frames);
     std::int64_t renderStretched(float* out, int frames,
                                  const RenderSynchronizer::DeviceTimeline& timeline, double start);
@@ -102,8 +115,8 @@ AudioRenderer::AudioRenderer(std::shared_ptr<RenderSynchronizer> synchronizer, O
     // ask for, and again only if the device chose another.
     const int block = std::max(kMaxStretchBlock, options.preferredBufferFrames);
     impl->stretcher = std::make_unique<TimeStretcher>(options.preferredSampleRate, block);
-    auto device = AudioDevice::open(options.preferredSampleRate, options.preferredBufferFrames,
-                                    [impl](float* out, int frames) { impl->render(out, frames); });
+    auto device = impl->openDevice(options.preferredSampleRate, options.preferredBufferFrames,
+                                   AudioDevice::Fit::deviceMayChoose);
     if (!device) {
         impl->stretcher.reset();
         return;
@@ -118,22 +131,66 @@ AudioRenderer::AudioRenderer(std::shared_ptr<RenderSynchronizer> synchronizer, O
     impl->converter = std::make_unique<SampleRateConverter>(impl->sampleRate);
     impl->scratch.assign(static_cast<std::size_t>(deviceBlock) * 2, 0.0f);
     impl->gainStep = static_cast<float>(1.0 / (kGainRampSeconds * impl->sampleRate));
+    impl->hasDevice = true;
+    impl->closeAfter = options.closeSuspendedAfter;
+    impl->timeSource = options.timeSource
+                           ? std::move(options.timeSource)
+                           : RenderSynchronizer::TimeSource(&RenderSynchronizer::steadyNanoseconds);
     impl->device = std::move(device);
     impl->synchronizer->attachDevice();
     impl->device->start();
+    impl->closer = std::thread([impl] { impl->closeWhenIdle(); });
 }
 
 AudioRenderer::~AudioRenderer() {
-    if (impl_->device) {
-        impl_->device.reset();
-        impl_->synchronizer->detachDevice();
+    Impl& impl = *impl_;
+    if (!impl.hasDevice) {
+        return;
     }
+    {
+        std::lock_guard lock(impl.suspendMutex);
+        impl.closerStopping = true;
+    }
+    impl.closerWake.notify_all();
+    impl.closer.join();
+    impl.device.reset();
+    impl.synchronizer->detachDevice();
+}
+
+std::unique_ptr<AudioDevice> AudioRenderer::Impl::openDevice(int rate, int frames,
+                                                             AudioDevice::Fit fit) {
+    return AudioDevice::open(
+        rate, frames, [this](float* out, int count) { render(out, count); }, fit);
+}
+
+void AudioRenderer::Impl::closeWhenIdle() {
+    std::unique_lock lock(suspendMutex);
+    while (!closerStopping) {
+        if (!suspended || !device) {
+            closerWake.wait(lock);
+            continue;
+        }
+        const std::chrono::nanoseconds idle{timeSource() - suspendedAtNs};
+        if (idle >= closeAfter) {
+            closeIfIdleLocked();
+            continue;
+        }
+        closerWake.wait_for(lock, closeAfter - idle);
+    }
+}
+
+bool AudioRenderer::Impl::closeIfIdleLocked() {
+    if (device && suspended &&
+        std::chrono::nanoseconds(timeSource() - suspendedAtNs) >= closeAfter) {
+        device.reset(); // the callbacks are paused already; the clock is not attached
+    }
+    return !device;
 }
 
 void AudioRenderer::enqueue(AudioSample sample) {
     Impl& impl = *impl_;
     const std::int64_t frames = sample.frameCount();
-    if (!impl.device || frames <= 0 || sample.sampleRate <= 0 ||
+    if (!impl.hasDevice || frames <= 0 || sample.sampleRate <= 0 ||
         !sample.presentationTime.isValid()) {
         return;
     }
@@ -158,31 +215,59 @@ void AudioRenderer::flush() {
 
 void AudioRenderer::suspendOutput() {
     Impl& impl = *impl_;
-    if (!impl.device) {
+    if (!impl.hasDevice) {
         return;
     }
-    std::lock_guard lock(impl.suspendMutex);
-    if (impl.suspended) {
-        return;
+    {
+        std::lock_guard lock(impl.suspendMutex);
+        if (impl.suspended) {
+            return;
+        }
+        impl.suspended = true;
+        impl.suspendedAtNs = impl.timeSource();
+        if (impl.device) {
+            impl.device->pause();
+        }
+        // The stretcher restarts on the next callback: the timeline changes anyway.
+        impl.synchronizer->detachDevice();
     }
-    impl.suspended = true;
-    impl.device->pause();
-    // The stretcher restarts on the next callback: the timeline changes anyway.
-    impl.synchronizer->detachDevice();
+    impl.closerWake.notify_all();
 }
 
 void AudioRenderer::resumeOutput() {
     Impl& impl = *impl_;
-    if (!impl.device) {
+    if (!impl.hasDevice) {
         return;
     }
+    {
+        std::lock_guard lock(impl.suspendMutex);
+        if (!impl.suspended) {
+            return;
+        }
+        impl.suspended = false;
+        if (!impl.device) {
+            // Closed during a long pause. The stretcher restarts with the first callback, as
+            // after any suspension; the clock keeps the monotonic time source if this fails.
+            impl.device =
+                impl.openDevice(impl.sampleRate, impl.bufferFrames, AudioDevice::Fit::exact);
+        }
+        if (impl.device) {
+            impl.synchronizer->attachDevice();
+            impl.device->start();
+        }
+    }
+    impl.closerWake.notify_all();
+}
+
+bool AudioRenderer::closeIdleOutput() {
+    Impl& impl = *impl_;
     std::lock_guard lock(impl.suspendMutex);
-    if (!impl.suspended) {
-        return;
-    }
-    impl.suspended = false;
-    impl.synchronizer->attachDevice();
-    impl.device->start();
+    return impl.closeIfIdleLocked();
+}
+
+bool AudioRenderer::isDeviceOpen() const {
+    std::lock_guard lock(impl_->suspendMutex);
+    return impl_->device != nullptr;
 }
 
 void AudioRenderer::setVolume(float volume) {
@@ -205,7 +290,7 @@ bool AudioRenderer::isMuted() const {
 }
 
 bool AudioRenderer::hasOutput() const {
-    return impl_->device != nullptr;
+    return impl_->hasDevice;
 }
 
 int AudioRenderer::deviceSampleRate() const {
@@ -221,7 +306,7 @@ std::string AudioRenderer::driverName() const {
 }
 
 double AudioRenderer::playingFramePosition() const {
-    if (!impl_->device) {
+    if (!impl_->hasDevice) {
         return -1;
     }
     return impl_->synchronizer->devicePlayingPosition();

@@ -17,11 +17,13 @@
 // volume/mute setters and all getters may be called from any thread. The device callback
 // runs on SDL's audio thread; it takes only small locks held for O(1) work and does not
 // allocate once playing. Destroying the renderer closes the device and waits for the
-// callback to finish.
+// callback to finish. One more thread of the renderer's own waits for a suspension to last
+// the grace period, and closes the device then; it is not woken otherwise.
 
 #include "MediaPlatform/MediaSamples.h"
 #include "MediaPlatform/RenderSynchronizer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,6 +52,11 @@ struct AudioRendererOptions {
     // Device buffer: 1024 frames ≈ 21 ms at 48 kHz, the clock's latency estimate.
     int preferredBufferFrames = 1024;
     AudioPlaybackObserver observer;
+    // A device suspended this long is closed, so a long pause holds no sound device and no
+    // audio thread; resuming opens it again with the same rate and buffer size.
+    std::chrono::milliseconds closeSuspendedAfter{10000};
+    // Monotonic nanoseconds for that grace period; empty: the steady clock.
+    RenderSynchronizer::TimeSource timeSource;
 };
 
 class AudioRenderer {
@@ -78,8 +85,16 @@ public:
     // value); resumeOutput() starts them again, before a rate other than 0 is set, so the
     // new timeline starts with the first callback as at the beginning. Both are no-ops
     // when already in that state or without a device. Any thread (the engine's).
+    // After Options::closeSuspendedAfter of suspension the renderer's own timer closes the
+    // device; resumeOutput() then opens it again (should that fail, the sound is dropped and
+    // the clock runs on the monotonic time source).
     void suspendOutput();
     void resumeOutput();
+    // Closes the device now if it has been suspended for the grace period, by the time
+    // source; the timer calls it, tests may too. True when the device is closed after it.
+    bool closeIdleOutput();
+    // Whether the device is open at the moment (false while closed in a long pause).
+    bool isDeviceOpen() const;
 
     // False when no audio device is open.
     bool hasOutput() const;

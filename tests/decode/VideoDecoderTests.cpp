@@ -53,6 +53,8 @@ std::filesystem::path media(const std::string& name) {
         // B-frames (pictures come out of order) and more frames than decoder threads.
         {"bframes.mp4", kSource + "-frames:v 30 -c:v libx264 -preset veryfast -bf 3 -g 30 "
                                   "-pix_fmt yuv420p"},
+        {"bframes-hevc.mkv",
+         kSource + "-frames:v 30 " + kX265 + "bframes=3 -g 30 " + "-pix_fmt yuv420p10le"},
         {"small.h264", "-f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 4 " + kX264 +
                            "-pix_fmt yuv420p -f h264"},
     };
@@ -346,6 +348,47 @@ void expectWholeStream(const std::vector<DecodedVideoFrame>& frames,
 
 // The first picture comes after the first packet, not after one packet per decoder thread;
 // the main decoder's copy of it is dropped, with timestamps or (predicted times) without.
+// Catching up to a precise seek target: frames nothing refers to and that end before the
+// target are left out, and every picture from the target on is the one a full decode gives,
+// time and pixels. Without timestamps nothing can be judged, so nothing is left out.
+TEST(VideoDecoderSkipping, LeavesOutUnreferencedFramesBeforeTheTargetOnly) {
+    constexpr double kTarget = 0.8; // frame 20 of 30 at 25 fps
+    for (const char* file : {"bframes.mp4", "bframes-hevc.mkv"}) {
+        SCOPED_TRACE(file);
+        VideoFixture full(media(file));
+        const auto all = full.run();
+        ASSERT_EQ(all.outputs.size(), 30u);
+
+        VideoFixture skipping(media(file));
+        skipping.decoder().skipUnreferencedBefore(kTarget);
+        const auto some = skipping.run();
+        EXPECT_TRUE(some.reachedEnd);
+        EXPECT_TRUE(some.receiveErrors.empty());
+        EXPECT_LT(some.outputs.size(), all.outputs.size()) << "no frame was left out";
+        std::size_t next = 0;
+        for (const DecodedVideoFrame& frame : all.outputs) {
+            while (next < some.outputs.size() && some.outputs[next].time < frame.time - 1e-9) {
+                ++next;
+            }
+            const bool kept =
+                next < some.outputs.size() && std::abs(some.outputs[next].time - frame.time) < 1e-9;
+            if (frame.time + frame.duration < kTarget) {
+                continue; // may have been left out: its picture would be dropped
+            }
+            ASSERT_TRUE(kept) << "frame at " << frame.time << " missing";
+            EXPECT_EQ(packedPlanes(*some.outputs[next].pixelBuffer),
+                      packedPlanes(*frame.pixelBuffer))
+                << "frame at " << frame.time;
+        }
+
+        VideoFixture untimed(media(file));
+        untimed.decoder().skipUnreferencedBefore(kTarget);
+        PacketTampering tampering;
+        tampering.stripTimestamps = true;
+        EXPECT_EQ(untimed.run(tampering).outputs.size(), all.outputs.size());
+    }
+}
+
 TEST(VideoDecoderStartup, FirstPictureAfterOnePacketThenTheWholeStreamOnce) {
     for (const bool stripTimestamps : {false, true}) {
         SCOPED_TRACE(stripTimestamps ? "without timestamps" : "with timestamps");

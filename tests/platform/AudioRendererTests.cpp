@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace orvanto {
 namespace {
@@ -444,6 +447,82 @@ TEST(AudioRenderer, SuspendedOutputMakesNoCallbacksAndResumesOnTheClock) {
                     1e-9)
             << i;
     }
+}
+
+// A long suspension closes the device (by the renderer's time source); resuming opens it
+// again at the same rate and buffer size, and the sound picks up exactly where the clock was
+// set, as after a short suspension.
+TEST(AudioRenderer, LongSuspensionClosesTheDeviceAndResumingReopensItOnTheClock) {
+    std::atomic<std::int64_t> nowNs{0};
+    DiskAudio disk(0, {}, [&nowNs](AudioRendererOptions& options) {
+        options.closeSuspendedAfter = std::chrono::seconds(10);
+        options.timeSource = [&nowNs] {
+            return nowNs.load();
+        };
+    });
+    enqueueSignal(*disk.renderer, kRate, 0.0, 3.0, ramp);
+    disk.synchronizer->setRate(1.0, 0.0);
+    ASSERT_TRUE(disk.runUntil(0.5));
+    nowNs += 60'000'000'000;
+    EXPECT_FALSE(disk.renderer->closeIdleOutput()) << "playing: the device stays";
+
+    disk.synchronizer->setRate(0.0, 0.5);
+    disk.renderer->suspendOutput();
+    nowNs += 9'900'000'000;
+    EXPECT_FALSE(disk.renderer->closeIdleOutput()) << "within the grace period";
+    EXPECT_TRUE(disk.renderer->isDeviceOpen());
+    nowNs += 200'000'000;
+    EXPECT_TRUE(disk.renderer->closeIdleOutput());
+    EXPECT_FALSE(disk.renderer->isDeviceOpen());
+    EXPECT_TRUE(disk.renderer->hasOutput()) << "still an output, only closed for now";
+    EXPECT_EQ(disk.synchronizer->currentTime(), 0.5);
+    const std::size_t reportsBefore = disk.reports().size();
+    disk.renderer->flush();
+    enqueueSignal(*disk.renderer, kRate, 0.9, 2.0, ramp);
+
+    disk.renderer->resumeOutput();
+    ASSERT_TRUE(disk.renderer->isDeviceOpen());
+    EXPECT_EQ(disk.renderer->deviceSampleRate(), kRate);
+    disk.synchronizer->setRate(1.0, 1.0);
+    ASSERT_TRUE(disk.runUntil(1.5));
+    // The reopened device wrote a file of its own: what it played begins at media time 1.0.
+    const std::vector<float> out = disk.finish();
+    const std::int64_t start = firstAbove(out, 0.01);
+    ASSERT_GE(start, 0);
+    EXPECT_NEAR(timeOfRampValue(left(out, start)), 1.0, kFrame / 2);
+
+    const auto reports = disk.reports();
+    ASSERT_GT(reports.size(), reportsBefore + 2);
+    EXPECT_DOUBLE_EQ(reports[reportsBefore].mediaTime, 1.0);
+    EXPECT_TRUE(reports[reportsBefore].audible);
+    for (std::size_t i = reportsBefore + 1; i < reports.size(); ++i) {
+        if (reports[i].mediaTime + reports[i].frames * kFrame > 2.9) {
+            break;
+        }
+        ASSERT_NEAR(reports[i].mediaTime, reports[i - 1].mediaTime + reports[i - 1].frames * kFrame,
+                    1e-9)
+            << i;
+    }
+}
+
+// Nobody needs to ask: the renderer's own timer closes a device suspended past the grace
+// period (here a short one on the steady clock).
+TEST(AudioRenderer, TimerClosesASuspendedDeviceAfterTheGracePeriod) {
+    DiskAudio disk(0, {}, [](AudioRendererOptions& options) {
+        options.closeSuspendedAfter = std::chrono::milliseconds(20);
+    });
+    disk.synchronizer->setRate(1.0, 0.0);
+    ASSERT_TRUE(disk.runUntil(0.2));
+    disk.renderer->suspendOutput();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (disk.renderer->isDeviceOpen() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(disk.renderer->isDeviceOpen());
+    disk.renderer->resumeOutput();
+    EXPECT_TRUE(disk.renderer->isDeviceOpen());
+    disk.synchronizer->setRate(1.0, 0.2);
+    EXPECT_TRUE(disk.runUntil(0.4));
 }
 
 // The audio thread must never wait on the allocator: once playing, the callback makes no

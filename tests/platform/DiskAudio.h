@@ -52,8 +52,11 @@ public:
     // device position instead of racing the fast device from its own thread.
     using Hook = std::function<void(const AudioPlaybackReport&, RenderSynchronizer&)>;
 
+    // Adjusts the renderer's options before it is made.
+    using Configure = std::function<void(AudioRendererOptions&)>;
+
     // `delayMs` is SDL's per-buffer delay: 0 runs flat out (~200× real time), 1 about 20×.
-    explicit DiskAudio(int delayMs = 0, Hook hook = {})
+    explicit DiskAudio(int delayMs = 0, Hook hook = {}, const Configure& configure = {})
         : path_(std::filesystem::temp_directory_path() /
                 ("orvanto-disk-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++) +
                  ".raw")),
@@ -71,6 +74,9 @@ public:
                 hook(report, *synchronizer);
             }
         };
+        if (configure) {
+            configure(options);
+        }
         renderer = std::make_unique<AudioRenderer>(synchronizer, options);
     }
     ~DiskAudio() {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <system_error>
 
 namespace orvanto {
@@ -161,6 +162,8 @@ bool VideoDecoder::send(const AVPacket* packet) {
         startup_.reset();
         std::rethrow_exception(openFailure_); // each packet fails: the stream plays no picture
     }
+    // Frame-threaded decoders take this field with each packet they are given.
+    codec_->context()->skip_frame = mayDiscard(packet) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     const int status = avcodec_send_packet(codec_->context(), packet);
     if (startup_ && !startupFed_) {
         if (status >= 0) {
@@ -179,6 +182,18 @@ bool VideoDecoder::send(const AVPacket* packet) {
         throw FFmpegError(status, "Decode video");
     }
     return true;
+}
+
+bool VideoDecoder::mayDiscard(const AVPacket* packet) const {
+    if (!skipBefore_ || !packet || packet->pts == avNoPTS) {
+        return false;
+    }
+    const double tick = secondsPerTick(timeBase_);
+    const double start = static_cast<double>(packet->pts) * tick - startOffset_;
+    const double duration =
+        std::max(packet->duration > 0 ? static_cast<double>(packet->duration) * tick : 0.0,
+                 nominalFrameDuration_);
+    return start + duration < *skipBefore_ - nominalFrameDuration_;
 }
 
 void VideoDecoder::primeStartupDecoder(const AVPacket* packet) {
@@ -221,6 +236,7 @@ void VideoDecoder::flush() {
     }
     skippingRepeat_ = false;
     warmingUp_ = false;
+    skipBefore_.reset();
 }
 
 std::optional<DecodedVideoFrame> VideoDecoder::receiveStartupPicture() {

@@ -64,6 +64,12 @@ public:
     // the predicted time. The converter is kept. A start-up helper that has not been given a
     // packet yet is kept too (it then decodes the first key frame after the seek).
     void flush();
+    // Frames that no other frame refers to and whose presentation ends before `target`
+    // seconds (a precise seek's target) are not decoded at all: the engine would drop their
+    // pictures anyway. Decided per packet from its timestamp and duration, with a frame to
+    // spare; packets without a timestamp are decoded. Empty: decode every frame. Cleared by
+    // flush().
+    void skipUnreferencedBefore(std::optional<double> target) { skipBefore_ = target; }
 
     // True from the start-up picture until the main decoder returns its first frame, reaches
     // its end, fails or is flushed: the decoder has shown a picture but cannot yet keep up
@@ -130,6 +136,8 @@ private:
     void primeStartupDecoder(const AVPacket* packet);
     // The start-up picture, once; the helper is dropped whatever it answers.
     std::optional<DecodedVideoFrame> receiveStartupPicture();
+    // Whether the main decoder may leave out `packet`'s frame if nothing refers to it.
+    bool mayDiscard(const AVPacket* packet) const;
     // True for a main-decoder frame that repeats the start-up picture (or precedes it).
     bool repeatsStartupPicture(const AVFrame* frame);
 
@@ -150,6 +158,7 @@ private:
     bool skippingRepeat_ = false;
     std::int64_t startupTimestamp_ = 0; // its best-effort timestamp (may be avNoPTS)
     bool warmingUp_ = false;
+    std::optional<double> skipBefore_; // see skipUnreferencedBefore()
     AVFramePtr frame_;
     int threadCount_ = 1;
     double startOffset_;

@@ -33,6 +33,8 @@ void EngineCore::performSeek(double target, bool precise) {
     audioLane.restart(t, t); // sound before the target is always discarded
     if (video) {
         video->flush();
+        // Catching up to a precise target need not decode the pictures it would drop.
+        video->skipUnreferencedBefore(videoLane.floor);
     }
     if (audio) {
         audio->flush();
