@@ -34,6 +34,23 @@ std::function<float(double)> tone(double hz, double amplitude = 0.5) {
     };
 }
 
+// After the clock was set to 1.0 and output resumed with audio queued from 0.9 to 2.9: the
+// first callback from `first` on wrote media time 1.0, audibly, and the ones after it follow
+// on frame for frame while the queued audio lasts.
+void expectResumedOnTheClock(const std::vector<AudioPlaybackReport>& reports, std::size_t first) {
+    ASSERT_GT(reports.size(), first + 2);
+    EXPECT_DOUBLE_EQ(reports[first].mediaTime, 1.0);
+    EXPECT_TRUE(reports[first].audible);
+    for (std::size_t i = first + 1; i < reports.size(); ++i) {
+        if (reports[i].mediaTime + reports[i].frames * kFrame > 2.9) {
+            break;
+        }
+        ASSERT_NEAR(reports[i].mediaTime, reports[i - 1].mediaTime + reports[i - 1].frames * kFrame,
+                    1e-9)
+            << i;
+    }
+}
+
 TEST(AudioRenderer, PlaysQueuedAudioAtTheClocksTimeAndDropsWhatIsPast) {
     DiskAudio disk;
     ASSERT_TRUE(disk.renderer->hasOutput());
@@ -432,21 +449,7 @@ TEST(AudioRenderer, SuspendedOutputMakesNoCallbacksAndResumesOnTheClock) {
     ASSERT_TRUE(disk.runUntil(1.5));
     disk.finish();
 
-    // The first callback after resuming wrote media time 1.0, and the ones after it follow
-    // on frame for frame while queued audio lasts (until 2.9).
-    const auto reports = disk.reports();
-    ASSERT_GT(reports.size(), reportsBefore + 2);
-    const auto& first = reports[reportsBefore];
-    EXPECT_DOUBLE_EQ(first.mediaTime, 1.0);
-    EXPECT_TRUE(first.audible);
-    for (std::size_t i = reportsBefore + 1; i < reports.size(); ++i) {
-        if (reports[i].mediaTime + reports[i].frames * kFrame > 2.9) {
-            break;
-        }
-        ASSERT_NEAR(reports[i].mediaTime, reports[i - 1].mediaTime + reports[i - 1].frames * kFrame,
-                    1e-9)
-            << i;
-    }
+    expectResumedOnTheClock(disk.reports(), reportsBefore);
 }
 
 // A long suspension closes the device (by the renderer's time source); resuming opens it
@@ -491,18 +494,7 @@ TEST(AudioRenderer, LongSuspensionClosesTheDeviceAndResumingReopensItOnTheClock)
     ASSERT_GE(start, 0);
     EXPECT_NEAR(timeOfRampValue(left(out, start)), 1.0, kFrame / 2);
 
-    const auto reports = disk.reports();
-    ASSERT_GT(reports.size(), reportsBefore + 2);
-    EXPECT_DOUBLE_EQ(reports[reportsBefore].mediaTime, 1.0);
-    EXPECT_TRUE(reports[reportsBefore].audible);
-    for (std::size_t i = reportsBefore + 1; i < reports.size(); ++i) {
-        if (reports[i].mediaTime + reports[i].frames * kFrame > 2.9) {
-            break;
-        }
-        ASSERT_NEAR(reports[i].mediaTime, reports[i - 1].mediaTime + reports[i - 1].frames * kFrame,
-                    1e-9)
-            << i;
-    }
+    expectResumedOnTheClock(disk.reports(), reportsBefore);
 }
 
 // Nobody needs to ask: the renderer's own timer closes a device suspended past the grace
