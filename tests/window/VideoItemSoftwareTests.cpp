@@ -3,16 +3,13 @@
 // process, so each test runs itself again in a child process with QT_QUICK_BACKEND=software
 // and checks the child. Also here: when the program chooses that scene graph itself.
 
+#include "window/VideoScene.h"
 #include "window/WindowTestSupport.h"
 
 #include "Window/RendererProbe.h"
-#include "Window/video/VideoItem.h"
-
-#include "Orvanto/PlayerController.h"
 
 #include <QProcessEnvironment>
 #include <QSGRendererInterface>
-#include <QUrl>
 
 namespace orvanto::test {
 namespace {
@@ -42,70 +39,25 @@ bool ranInSoftwareChild() {
     return true;
 }
 
-// A window with a video item on magenta and a controller of its own, in the software scene
-// graph.
-class SoftwareScene {
-public:
-    SoftwareScene(int width, int height)
-        : scene_(QStringLiteral("import QtQuick\nimport Orvanto.Window\n"
-                                "Window { width: %1; height: %2; visible: true; color: "
-                                "\"magenta\"\n"
-                                "  VideoItem { objectName: \"video\"; anchors.fill: parent } }\n")
-                     .arg(width)
-                     .arg(height)
-                     .toUtf8()) {
-        PlayerController::Options options;
-        options.installKeyRouter = false;
-        controller_ = std::make_unique<PlayerController>(std::move(options));
-        item_ = scene_.find<VideoItem>(QStringLiteral("video"));
-        if (item_) {
-            item_->setController(controller_.get());
-        }
+// Opens `path` in `scene`, which must draw with the software scene graph, and turns the
+// picture by the stream's rotation.
+bool openInSoftware(VideoScene& scene, const QString& path) {
+    if (scene.window().rendererInterface()->graphicsApi() != QSGRendererInterface::Software ||
+        !scene.open(path)) {
+        return false;
     }
-    ~SoftwareScene() {
-        controller_->tearDown(false);
-        waitUntil([&] { return controller_->runningJobs() == 0 && !controller_->hasEngine(); });
-    }
-
-    bool open(const QString& path) {
-        if (!item_ || !scene_.exposed() ||
-            scene_.window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software) {
-            return false;
-        }
-        controller_->open({QUrl::fromLocalFile(path)});
-        if (!waitUntil([&] { return controller_->hasMedia() && item_->displayLayer(); })) {
-            return false;
-        }
-        const auto video = controller_->activeVideo();
-        if (video && video->video) {
-            item_->setVideoRotation(video->video->rotation);
-        }
-        return true;
-    }
-    // Grabs until `accept` likes the frame; the last grab either way.
-    QImage grabWhen(const std::function<bool(const QImage&)>& accept) {
-        QImage frame;
-        waitUntil([&] {
-            frame = scene_.window()->grabWindow();
-            return !frame.isNull() && accept(frame);
-        });
-        return frame;
-    }
-
-private:
-    QmlWindow scene_;
-    std::unique_ptr<PlayerController> controller_;
-    VideoItem* item_ = nullptr;
-};
+    scene.item().setVideoRotation(scene.rotationOfActiveVideo());
+    return true;
+}
 
 TEST(VideoItemSoftware, ShowsTheCpuConvertedPictureTurnedInItsLetterbox) {
     if (ranInSoftwareChild()) {
         return;
     }
     // Turned a quarter, so the letterbox is there too.
-    SoftwareScene scene(640, 480);
+    VideoScene scene(640, 480);
     const QString path = fixture(QStringLiteral("video/quad-rotate-90.mp4"));
-    ASSERT_TRUE(scene.open(path));
+    ASSERT_TRUE(openInSoftware(scene, path));
     const QImage reference = ffmpegPicture(path);
     const QRectF shown(140, 0, 360, 480);
     const QImage frame = scene.grabWhen([&](const QImage& f) {
@@ -132,8 +84,8 @@ TEST(VideoItemSoftware, ToneMapsHdr10KeepingWhiteAndHighlights) {
     if (ranInSoftwareChild()) {
         return;
     }
-    SoftwareScene scene(768, 256);
-    ASSERT_TRUE(scene.open(path));
+    VideoScene scene(768, 256);
+    ASSERT_TRUE(openInSoftware(scene, path));
     expectToneMappedPatches(scene.grabWhen([](const QImage& f) {
         // Reference white has arrived.
         return qGreen(f.pixel(64 + 2 * 128, 128)) > 150 && qRed(f.pixel(64 + 2 * 128, 128)) > 150;
