@@ -115,10 +115,11 @@ SceneGraph selectSceneGraph() {
                              !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND");
     inputs.softwareGlForced = isTrue("LIBGL_ALWAYS_SOFTWARE");
     inputs.platform = QGuiApplication::platformName();
-    const SceneGraph choice = chooseSceneGraph(inputs);
-    // Only asked when it can still change the answer: the query is a round trip to the server.
-    if (choice == SceneGraph::qtDefault && inputs.override.isEmpty() && !inputs.qtBackendChosen &&
-        !inputs.softwareGlForced) {
+    // The display is asked only when its answer decides: the query is a round trip to the
+    // server.
+    SceneGraphInputs withoutGpu = inputs;
+    withoutGpu.directRendering = false;
+    if (chooseSceneGraph(inputs) != chooseSceneGraph(withoutGpu)) {
         inputs.directRendering = directRendering(inputs.platform);
     }
     const SceneGraph chosen = chooseSceneGraph(inputs);
