@@ -16,7 +16,7 @@ for tool in "$PLAY" "$MEASURE"; do
 done
 
 # decoder_threads CLIP — the decoder's thread count for CLIP, worked out as the player does:
-# one per 1080p30 of pixels (rounded up), at least two, at most six or the cores this process
+# one per two 1080p30 of pixels (rounded up), at least two, at most six or the cores this process
 # may run on (nproc follows taskset and cpusets).
 decoder_threads() {
     local most wanted
@@ -26,7 +26,7 @@ decoder_threads() {
     wanted=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height,avg_frame_rate \
         -of csv=p=0 "$1" | awk -F, '{ split($3, r, "/"); fps = r[2] > 0 ? r[1] / r[2] : 0;
             if ($1 <= 0 || $2 <= 0 || fps <= 0) { print 0; exit }
-            x = $1 * $2 * fps / (1920 * 1080 * 30); n = int(x); if (n < x) n++; print n }')
+            x = $1 * $2 * fps / (2 * 1920 * 1080 * 30); n = int(x); if (n < x) n++; print n }')
     if ((${wanted:-0} <= 0)); then
         echo "$most"
         return

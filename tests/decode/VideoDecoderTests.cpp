@@ -299,8 +299,8 @@ TEST(VideoDecoderTimes, NominalFrameDurationFallsBackFromAverageToBaseRateToThir
     }
 }
 
-// Frame threads follow the work: about one per 1080p30 of pixels, at least two where there
-// are two cores, never more than the cores (or 6).
+// Frame threads follow the work: about one per two 1080p30 of pixels, at least two where
+// there are two cores, never more than the cores (or 6).
 TEST(VideoDecoderThreads, FollowThePictureRateWithinTheCores) {
     struct Case {
         int width, height;
@@ -308,11 +308,12 @@ TEST(VideoDecoderThreads, FollowThePictureRateWithinTheCores) {
         int cores, expected;
     };
     const Case cases[] = {
-        {1920, 1080, 30, 8, 2}, {1920, 1080, 60, 8, 2},  {3840, 2160, 30, 8, 4},
-        {1280, 720, 30, 8, 2},  {320, 240, 25, 8, 2},    {1920, 1080, 30, 2, 2},
-        {3840, 2160, 30, 2, 2}, {3840, 2160, 60, 8, 6},  {2560, 1440, 60, 8, 4},
-        {320, 240, 25, 1, 1},   {0, 0, 30, 8, 6},        {1920, 1080, 0, 6, 6},
-        {1920, 1080, 24, 8, 2}, {7680, 4320, 60, 16, 6},
+        {1920, 1080, 30, 8, 2},  {1920, 1080, 60, 8, 2}, {3840, 2160, 30, 8, 2},
+        {1280, 720, 30, 8, 2},   {320, 240, 25, 8, 2},   {1920, 1080, 30, 2, 2},
+        {3840, 2160, 30, 2, 2},  {3840, 2160, 60, 8, 4}, {2560, 1440, 60, 8, 2},
+        {3840, 2160, 120, 8, 6}, {5120, 2880, 30, 8, 4}, {320, 240, 25, 1, 1},
+        {0, 0, 30, 8, 6},        {1920, 1080, 0, 6, 6},  {1920, 1080, 24, 8, 2},
+        {7680, 4320, 60, 16, 6},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VideoDecoder::threadsForWork(c.width, c.height, c.fps, c.cores), c.expected)

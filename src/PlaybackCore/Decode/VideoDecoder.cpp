@@ -28,19 +28,20 @@ struct FrameRelease {
 } // namespace
 
 int VideoDecoder::threadsForWork(int width, int height, double framesPerSecond, int cores) {
-    // Each frame thread costs CPU time of its own (its own context to keep in step, more
-    // wake-ups, more pictures in flight through the caches) and holds a picture (25 MB at 4K
-    // 10-bit), so a stream gets about as many as its pixel rate needs: one per 1080p30 of
+    // Each frame thread costs CPU time of its own (its own context to keep in step, its own
+    // tables through the caches, a wake-up per picture) and holds a picture (25 MB at 4K
+    // 10-bit), so a stream gets about as many as its pixel rate needs: one per two 1080p30 of
     // pixels, at least two (a precise seek decodes up to a key-frame interval of pictures
-    // before it shows one), at most six or the cores. Measured on 4K HEVC 10-bit with eight
-    // cores: four threads cost about 10 % less CPU time than six and still decode twice as
-    // fast as real time.
+    // before it shows one), at most six or the cores. Measured on 4K HEVC 10-bit played in
+    // real time with eight cores: one thread decodes at 1.6 times real time; two cost about
+    // 7 % less CPU time than four (and four 7 % less than nine), and a precise seek takes a
+    // median 355 ms with two against 270 ms with four.
     const int most = std::clamp(cores, 1, 6);
     if (width <= 0 || height <= 0 || !(framesPerSecond > 0)) {
         return most; // unknown work: as many as may help
     }
     constexpr double kReference = 1920.0 * 1080.0 * 30.0; // pixels per second of 1080p30
-    constexpr double kThreadsPerReference = 1.0;
+    constexpr double kThreadsPerReference = 0.5;
     const double pixelRate = static_cast<double>(width) * height * framesPerSecond;
     const int wanted = static_cast<int>(std::ceil(kThreadsPerReference * pixelRate / kReference));
     return std::clamp(wanted, std::min(2, most), most);

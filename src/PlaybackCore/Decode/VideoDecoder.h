@@ -107,7 +107,7 @@ public:
     const PixelBufferConverter* converter() const { return converter_ ? &*converter_ : nullptr; }
 
     // Frame threads for a software decoder of `width` × `height` pictures at `framesPerSecond`
-    // with `cores` cores to run on: about one per 1080p30 worth of pixels, at least two and
+    // with `cores` cores to run on: about one per two 1080p30 worth of pixels, at least two and
     // at most min(cores, 6). More threads than the work needs cost CPU time (each hand-over
     // between threads wakes one) and memory (each holds pictures) without playing better.
     static int threadsForWork(int width, int height, double framesPerSecond, int cores);
