@@ -6,6 +6,7 @@
 #include "window/VideoScene.h"
 #include "window/WindowTestSupport.h"
 
+#include "Orvanto/MediaValues.h"
 #include "Window/RendererProbe.h"
 
 #include <QProcessEnvironment>
@@ -90,6 +91,42 @@ TEST(VideoItemSoftware, ToneMapsHdr10KeepingWhiteAndHighlights) {
         // Reference white has arrived.
         return qGreen(f.pixel(64 + 2 * 128, 128)) > 150 && qRed(f.pixel(64 + 2 * 128, 128)) > 150;
     }));
+}
+
+// The item converts into two images in turn instead of a new one per picture: each new
+// picture still replaces the one on screen. Stepping between the white first frame of the
+// flash file and the black second one goes through both images twice.
+TEST(VideoItemSoftware, EachNewPictureReplacesTheShownOneWhileItsImagesAreReused) {
+    if (ranInSoftwareChild()) {
+        return;
+    }
+    VideoScene scene(320, 240);
+    ASSERT_TRUE(openInSoftware(scene, fixture(QStringLiteral("flash-beep.mkv"))));
+    PlayerController& controller = scene.controller();
+    const auto phase = [&] {
+        return SnapshotValue(controller.snapshot()).phase();
+    };
+    if (phase() == QLatin1String("playing")) {
+        controller.togglePlayPause();
+    }
+    ASSERT_TRUE(waitUntil([&] { return phase() == QLatin1String("paused"); }));
+    controller.seek(0);
+    const auto centre = [](const QImage& frame) {
+        return frame.pixel(160, 120);
+    };
+    const auto shows = [&](QRgb colour) {
+        const QImage frame = scene.grabWhen(
+            [&](const QImage& f) { return colourDistance(centre(f), colour) <= 24; }, 10000);
+        return colourDistance(centre(frame), colour) <= 24;
+    };
+    ASSERT_TRUE(shows(qRgb(255, 255, 255))) << "the first frame is white";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        controller.stepFrame(true);
+        EXPECT_TRUE(shows(qRgb(0, 0, 0))) << "the second frame is black";
+        controller.stepFrame(false);
+        EXPECT_TRUE(shows(qRgb(255, 255, 255))) << "back on the white first frame";
+    }
 }
 
 // The software scene graph is chosen where OpenGL could only be a software rasteriser, and

@@ -42,7 +42,14 @@ private:
     void convert(const PixelBuffer& picture, QSize onScreen, int rotation) {
         const bool turned = rotation == 90 || rotation == 270;
         const QSize size = turned ? onScreen.transposed() : onScreen;
-        QImage image(size, QImage::Format_RGB32);
+        // Two images in turn: the one on screen stays untouched while the next is written,
+        // and neither is allocated afresh for every picture (a new 3.7 MB image per picture
+        // can cost a page fault for each of its pages, as much as the conversion itself).
+        QImage& image = buffers_[nextBuffer_];
+        nextBuffer_ = 1 - nextBuffer_;
+        if (image.size() != size) {
+            image = QImage(size, QImage::Format_RGB32);
+        }
         if (image.isNull()) {
             return;
         }
@@ -55,10 +62,9 @@ private:
         if (!converted) {
             return;
         }
-        if (rotation != 0) {
-            image = image.transformed(QTransform().rotate(rotation));
-        }
-        QSGTexture* texture = window_->createTextureFromImage(image);
+        const QImage shown =
+            rotation != 0 ? image.transformed(QTransform().rotate(rotation)) : image;
+        QSGTexture* texture = window_->createTextureFromImage(shown);
         if (!texture) {
             return;
         }
@@ -72,7 +78,7 @@ private:
         image_->setFiltering(QSGTexture::Nearest);
         image_->setTexture(texture);
         image_->setRect(
-            QRectF(QPointF(0, 0), QSizeF(image.size()) / window_->effectiveDevicePixelRatio()));
+            QRectF(QPointF(0, 0), QSizeF(shown.size()) / window_->effectiveDevicePixelRatio()));
         appendChildNode(image_);
     }
 
@@ -83,6 +89,8 @@ private:
     QSize shownSize_;
     int shownRotation_ = 0;
     QSGImageNode* image_ = nullptr; // owned as a child node
+    QImage buffers_[2];
+    int nextBuffer_ = 0;
 };
 
 } // namespace
