@@ -289,9 +289,9 @@ Item {
         Item {
             id: statsHolder
             objectName: "statsSlot"
-            // A layer, as the control bar: its rows change ten times a second, the picture
-            // under it thirty. It clips, so nothing reaches outside it.
-            layer.enabled: true
+            // The overlay keeps its glass and its rows as layers of their own (its rows change
+            // ten times a second, the picture under it thirty). It clips, so nothing reaches
+            // outside it.
             // A window too narrow for both panels side by side shows the information panel
             // alone; the statistics come back when it closes.
             readonly property bool crowded: infoHolder.shown

@@ -34,6 +34,9 @@ Item {
         font.pixelSize: 11
     }
 
+    // Two layers under the software renderer's redraws: the glass changes only with the
+    // overlay's size and the appearance settings, the rows with every snapshot. Kept apart,
+    // a new snapshot redraws only the text, not the translucent fill under it.
     GlassPanel {
         anchors.fill: parent
         radius: 16
@@ -41,6 +44,13 @@ Item {
         increaseContrast: overlay.increaseContrast
         blur: overlay.blur
         backdrop: overlay.backdrop
+        // A live blur changes with the picture behind it: no layer then.
+        layer.enabled: !overlay.blur
+    }
+
+    Item {
+        anchors.fill: parent
+        layer.enabled: true
 
         Column {
             id: column
