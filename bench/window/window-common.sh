@@ -48,6 +48,24 @@ cpu_rate() {
     echo "scale=4; ($b - $a) / $seconds" | bc
 }
 
+# CPU seconds used so far by the process's threads other than those named `name` (a
+# thread's name as /proc shows it, e.g. app.orvanto.eng for the playback engine and its
+# decoder threads). Threads that have ended still count, through the process's total.
+cpu_seconds_except() {
+    local pid=$1 name=$2 total named
+    total=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null) || { echo 0; return; }
+    named=$(for task in /proc/"$pid"/task/*; do
+        # The name sits in parentheses and may hold spaces: the fields follow the last ')'.
+        stat=$(cat "$task/stat" 2>/dev/null) || continue
+        comm=${stat#*(}
+        comm=${comm%)*}
+        [[ $comm == "$name" ]] || continue
+        set -- ${stat##*)}
+        echo $((${12} + ${13}))
+    done | awk '{ s += $1 } END { print s + 0 }')
+    echo "scale=4; ($total - $named) / $(getconf CLK_TCK)" | bc
+}
+
 # The first visible top-level window of a process, waiting up to 40 s (a loaded machine).
 window_of() {
     local pid=$1 win=""
