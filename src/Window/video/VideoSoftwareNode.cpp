@@ -54,11 +54,13 @@ private:
             return;
         }
         const int stride = static_cast<int>(image.bytesPerLine());
+        const ColorConversion conversion = colorConversion(picture);
         const bool converted =
-            colorConversion(picture).transfer == ShaderTransfer::sdr
+            conversion.transfer == ShaderTransfer::sdr
                 ? scaler_.scale(picture, size.width(), size.height(), PictureScaler::Layout::bgra,
                                 image.bits(), stride)
-                : toneMapper_.map(picture, size.width(), size.height(), image.bits(), stride);
+                : toneMapper_.map(picture, conversion, size.width(), size.height(), image.bits(),
+                                  stride);
         if (!converted) {
             return;
         }

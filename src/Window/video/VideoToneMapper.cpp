@@ -69,9 +69,8 @@ void VideoToneMapper::prepare(const ColorConversion& conversion) {
     }
 }
 
-bool VideoToneMapper::map(const PixelBuffer& buffer, int width, int height, std::uint8_t* out,
-                          int stride) {
-    const ColorConversion conversion = colorConversion(buffer);
+bool VideoToneMapper::map(const PixelBuffer& buffer, const ColorConversion& conversion, int width,
+                          int height, std::uint8_t* out, int stride) {
     if (conversion.transfer == ShaderTransfer::sdr || width <= 0 || height <= 0) {
         return false;
     }

@@ -19,9 +19,11 @@ namespace orvanto {
 
 class VideoToneMapper {
 public:
-    // Writes `buffer` (PQ or HLG) scaled to `width` × `height` as opaque BGRA into `out` (rows
-    // of `stride` bytes). False when the picture is SDR or cannot be scaled.
-    bool map(const PixelBuffer& buffer, int width, int height, std::uint8_t* out, int stride);
+    // Writes `buffer` (PQ or HLG, converted as `conversion`, which is colorConversion(buffer))
+    // scaled to `width` × `height` as opaque BGRA into `out` (rows of `stride` bytes). False
+    // when the picture is SDR or cannot be scaled.
+    bool map(const PixelBuffer& buffer, const ColorConversion& conversion, int width, int height,
+             std::uint8_t* out, int stride);
 
     // The tables' input resolution: 12 bits of each 16-bit channel.
     static constexpr int kSignalSteps = 4096;
