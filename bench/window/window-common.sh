@@ -52,8 +52,7 @@ cpu_rate() {
 # thread's name as /proc shows it, e.g. app.orvanto.eng for the playback engine and its
 # decoder threads). Threads that have ended still count, through the process's total.
 cpu_seconds_except() {
-    local pid=$1 name=$2 total named
-    total=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null) || { echo 0; return; }
+    local pid=$1 name=$2 named
     named=$(for task in /proc/"$pid"/task/*; do
         # The name sits in parentheses and may hold spaces: the fields follow the last ')'.
         stat=$(cat "$task/stat" 2>/dev/null) || continue
@@ -63,7 +62,7 @@ cpu_seconds_except() {
         set -- ${stat##*)}
         echo $((${12} + ${13}))
     done | awk '{ s += $1 } END { print s + 0 }')
-    echo "scale=4; ($total - $named) / $(getconf CLK_TCK)" | bc
+    echo "scale=4; $(cpu_seconds "$pid") - $named / $(getconf CLK_TCK)" | bc
 }
 
 # The first visible top-level window of a process, waiting up to 40 s (a loaded machine).
