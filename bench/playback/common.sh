@@ -36,6 +36,23 @@ decoder_threads() {
     echo "$wanted"
 }
 
+# playing_threads CLIP — the threads the player plays CLIP on once it has caught up: its
+# steady decoder's, one per 1080p60 of pixels (rounded up), at least one, at most
+# decoder_threads (as many: it keeps the one decoder).
+playing_threads() {
+    local most wanted
+    most=$(decoder_threads "$1")
+    wanted=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height,avg_frame_rate \
+        -of csv=p=0 "$1" | awk -F, '{ split($3, r, "/"); fps = r[2] > 0 ? r[1] / r[2] : 0;
+            if ($1 <= 0 || $2 <= 0 || fps <= 0) { print 0; exit }
+            x = $1 * $2 * fps / (1920 * 1080 * 60); n = int(x); if (n < x) n++; print n }')
+    if ((${wanted:-0} <= 0 || wanted > most)); then
+        echo "$most"
+        return
+    fi
+    echo "$wanted"
+}
+
 # json_field KEY < line — a number from the tool's one-line JSON summary; empty when absent.
 json_field() {
     grep -o "\"$1\":[-0-9.eE+]*" | head -n 1 | cut -d: -f2

@@ -47,7 +47,8 @@ ffmpeg_run() { # NAME FILE
 # the verdict is the median of the turns' ratios (each ratio from runs made back to back).
 compare() { # NAME FILE MEMORY_ALLOWANCE_MB
     local name=$1 file=$2 allowance=$3
-    THREADS=$(decoder_threads "$file")
+    # Matched to the threads the player plays on, which is what most of a run decodes with.
+    THREADS=$(playing_threads "$file")
     echo "== $name: ffmpeg baseline and orvanto-play in turn, $RUNS times, 1×, $THREADS decoder threads $TAG"
     local -a ff_cpus=() ff_rsss=() cpus=() rsss=() lates=() ratios=()
     local i

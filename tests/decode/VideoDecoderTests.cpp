@@ -55,6 +55,14 @@ std::filesystem::path media(const std::string& name) {
                                   "-pix_fmt yuv420p"},
         {"bframes-hevc.mkv",
          kSource + "-frames:v 30 " + kX265 + "bframes=3 -g 30 " + "-pix_fmt yuv420p10le"},
+        // Several groups of pictures with B-frames: closed ones (H.264, each key frame an IDR)
+        // and open ones (HEVC, whose key frames after the first are CRA pictures with leading
+        // pictures that refer to the group before).
+        {"gops.mp4", kSource + "-frames:v 30 -c:v libx264 -preset veryfast -bf 3 -g 8 "
+                               "-sc_threshold 0 -pix_fmt yuv420p"},
+        {"gops-open-hevc.mkv", kSource + "-frames:v 30 " + kX265 +
+                                   "bframes=3:keyint=8:min-keyint=8:open-gop=1:scenecut=0 "
+                                   "-pix_fmt yuv420p"},
         {"small.h264", "-f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 4 " + kX264 +
                            "-pix_fmt yuv420p -f h264"},
     };
@@ -321,6 +329,27 @@ TEST(VideoDecoderThreads, FollowThePictureRateWithinTheCores) {
     }
 }
 
+// The steady decoder's threads: one per 1080p60 of pixels, at least one, never more than the
+// main decoder's (as many: no hand-over).
+TEST(VideoDecoderThreads, SteadyDecoderTakesOnePerFourKThirtyWithinTheMainDecoders) {
+    struct Case {
+        int width, height;
+        double fps;
+        int mainThreads, expected;
+    };
+    const Case cases[] = {
+        {1920, 1080, 30, 2, 1}, {1920, 1080, 60, 2, 1}, {320, 240, 25, 2, 1},
+        {2560, 1440, 60, 2, 2}, {3840, 2160, 30, 2, 2}, {3840, 2160, 60, 4, 4},
+        {7680, 4320, 60, 6, 6}, {3840, 2160, 60, 1, 1}, {0, 0, 30, 6, 6},
+        {1920, 1080, 0, 2, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VideoDecoder::steadyThreadsForWork(c.width, c.height, c.fps, c.mainThreads),
+                  c.expected)
+            << c.width << "x" << c.height << "@" << c.fps << " after " << c.mainThreads;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Start-up picture of a frame-threaded decoder
 
@@ -514,6 +543,90 @@ TEST(VideoDecoderStream, DamagedInterFramePacketDoesNotStopTheDecoder) {
     }
     ASSERT_FALSE(run.outputs.empty());
     EXPECT_NEAR(run.outputs.back().time, 0.16, 1e-6);
+}
+
+// ---------------------------------------------------------------------------------------
+// Hand-over from the catching-up decoder to the steady one
+
+// At the first key frame after the start the main decoder hands over to the single-threaded
+// steady decoder, and every picture still comes once, in order, with ffmpeg's pixels: with
+// closed groups of pictures and with open ones, whose leading pictures only the main decoder
+// can decode. A seek gives the work back to the main decoder, which hands over again.
+TEST(VideoDecoderHandover, EveryPictureOnceAcrossTheHandOverAndAfterASeek) {
+    for (const char* file : {"gops.mp4", "gops-open-hevc.mkv"}) {
+        SCOPED_TRACE(file);
+        VideoFixture fixture(media(file));
+        if (fixture.decoder().steadyThreadCount() == 0) {
+            GTEST_SKIP() << "one decoder thread on this machine: nothing to hand over";
+        }
+        const int mainThreads = fixture.decoder().threadCount();
+        EXPECT_GT(mainThreads, 1);
+        EXPECT_EQ(fixture.decoder().steadyThreadCount(), 1);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "from the start" : "after a seek to the start");
+            EXPECT_FALSE(fixture.decoder().isOnSteadyDecoder());
+            EXPECT_EQ(fixture.decoder().threadCount(), mainThreads);
+            auto run = fixture.run();
+            EXPECT_TRUE(run.reachedEnd);
+            EXPECT_TRUE(run.receiveErrors.empty());
+            EXPECT_TRUE(run.sendErrors.empty());
+            expectWholeStream(run.outputs, media(file));
+            EXPECT_TRUE(fixture.decoder().isOnSteadyDecoder());
+            EXPECT_EQ(fixture.decoder().threadCount(), 1);
+            EXPECT_EQ(fixture.decoder().codec().context()->thread_count, 1);
+            fixture.demuxer().seek(0);
+            fixture.decoder().flush();
+        }
+    }
+}
+
+// A steady decoder that fell behind hands the work back to the main decoder at the next key
+// frame, again without losing or repeating a picture, and no hand-over follows.
+TEST(VideoDecoderHandover, FallingBehindGivesTheWorkBackToTheMainDecoderForGood) {
+    for (const char* file : {"gops.mp4", "gops-open-hevc.mkv"}) {
+        SCOPED_TRACE(file);
+        VideoFixture fixture(media(file));
+        if (fixture.decoder().steadyThreadCount() == 0) {
+            GTEST_SKIP() << "one decoder thread on this machine: nothing to hand over";
+        }
+        const int mainThreads = fixture.decoder().threadCount();
+        auto first = fixture.run({}, 10);
+        ASSERT_TRUE(fixture.decoder().isOnSteadyDecoder());
+        fixture.decoder().fellBehind();
+        auto rest = fixture.run();
+        EXPECT_TRUE(rest.reachedEnd);
+        EXPECT_TRUE(rest.receiveErrors.empty());
+        std::vector<DecodedVideoFrame> frames = std::move(first.outputs);
+        for (DecodedVideoFrame& frame : rest.outputs) {
+            frames.push_back(std::move(frame));
+        }
+        expectWholeStream(frames, media(file));
+        EXPECT_FALSE(fixture.decoder().isOnSteadyDecoder());
+        EXPECT_EQ(fixture.decoder().threadCount(), mainThreads);
+    }
+}
+
+// A seek while the main decoder still gives its last pictures: the hand-over is dropped and
+// the main decoder decodes from the seek's key frame, every picture once.
+TEST(VideoDecoderHandover, SeekInTheMiddleOfTheHandOverStartsAfresh) {
+    VideoFixture fixture(media("gops-open-hevc.mkv"));
+    if (fixture.decoder().steadyThreadCount() == 0) {
+        GTEST_SKIP() << "one decoder thread on this machine: nothing to hand over";
+    }
+    // Stopped after so many pictures, at points before, in and after the first hand-over
+    // (the second key frame is the sixth packet, three leading pictures follow it).
+    for (const std::size_t stopAfter : {2u, 4u, 5u, 6u, 9u}) {
+        SCOPED_TRACE(stopAfter);
+        fixture.run({}, stopAfter);
+        fixture.demuxer().seek(0);
+        fixture.decoder().flush();
+        EXPECT_FALSE(fixture.decoder().isOnSteadyDecoder());
+        auto run = fixture.run();
+        EXPECT_TRUE(run.reachedEnd);
+        expectWholeStream(run.outputs, media("gops-open-hevc.mkv"));
+        fixture.demuxer().seek(0);
+        fixture.decoder().flush();
+    }
 }
 
 } // namespace

@@ -74,6 +74,12 @@ VideoDecoder::VideoDecoder(AVStream* stream, int streamIndex, double startOffset
         context->thread_count = threadsForWork(stream->codecpar->width, stream->codecpar->height,
                                                1.0 / nominalFrameDuration_, context->thread_count);
     }
+    if (isFrameThreadedSoftware()) {
+        const int mainThreads = codec_->context()->thread_count;
+        const int steady = steadyThreadsForWork(stream->codecpar->width, stream->codecpar->height,
+                                                1.0 / nominalFrameDuration_, mainThreads);
+        steadyThreads_ = steady < mainThreads ? steady : 0;
+    }
     makeStartupDecoder(stream, streamIndex);
     if (startup_) {
         // The frame threads start while the helper decodes the first picture. Until the
@@ -96,12 +102,16 @@ VideoDecoder::~VideoDecoder() {
     }
 }
 
+bool VideoDecoder::isFrameThreadedSoftware() const {
+    const AVCodecContext* context = codec_->context();
+    return !codec_->isHardwareAccelerated() && context->thread_count > 1 && context->codec &&
+           (context->codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) &&
+           (context->thread_type & FF_THREAD_FRAME);
+}
+
 void VideoDecoder::makeStartupDecoder(AVStream* stream, int streamIndex) {
     // Only a frame-threaded software decoder is slow to give its first picture.
-    const AVCodecContext* context = codec_->context();
-    if (codec_->isHardwareAccelerated() || context->thread_count <= 1 || !context->codec ||
-        !(context->codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) ||
-        !(context->thread_type & FF_THREAD_FRAME)) {
+    if (!isFrameThreadedSoftware()) {
         return;
     }
     try {
@@ -140,6 +150,7 @@ bool VideoDecoder::finishOpening() {
         if (replacement_) {
             codec_ = std::move(replacement_);
             threadCount_ = 1;
+            steadyThreads_ = 0; // as few threads already
         }
     }
     return !openFailure_;
@@ -149,7 +160,7 @@ CodecContext& VideoDecoder::codec() {
     if (!finishOpening()) {
         std::rethrow_exception(openFailure_);
     }
-    return *codec_;
+    return current();
 }
 
 bool VideoDecoder::send(const AVPacket* packet) {
@@ -162,9 +173,15 @@ bool VideoDecoder::send(const AVPacket* packet) {
         startup_.reset();
         std::rethrow_exception(openFailure_); // each packet fails: the stream plays no picture
     }
+    if (handover_ || (mayHandOver(packet) && startHandover(packet))) {
+        const bool taken = sendDuringHandover(packet);
+        packetsSinceFlush_ += taken ? 1 : 0;
+        return taken;
+    }
     // Frame-threaded decoders take this field with each packet they are given.
-    codec_->context()->skip_frame = mayDiscard(packet) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-    const int status = avcodec_send_packet(codec_->context(), packet);
+    AVCodecContext* context = current().context();
+    context->skip_frame = mayDiscard(packet) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    const int status = avcodec_send_packet(context, packet);
     if (startup_ && !startupFed_) {
         if (status >= 0) {
             primeStartupDecoder(packet);
@@ -181,6 +198,7 @@ bool VideoDecoder::send(const AVPacket* packet) {
         }
         throw FFmpegError(status, "Decode video");
     }
+    ++packetsSinceFlush_;
     return true;
 }
 
@@ -219,11 +237,25 @@ void VideoDecoder::sendEndOfStream() {
     if (!finishOpening()) {
         return; // receive() reports the end
     }
+    if (handover_) {
+        if (handover_->feedingPrevious) {
+            handover_->feedingPrevious = false;
+            avcodec_send_packet(current().context(), nullptr);
+        }
+        try {
+            sendToNext(nullptr);
+        } catch (...) {
+            logCurrentException(LogCategory::decode, "Video decoder taking over not drained");
+        }
+        return;
+    }
     // A decoder already at its end answers AVERROR_EOF; receive() reports the end either way.
-    avcodec_send_packet(codec_->context(), nullptr);
+    avcodec_send_packet(current().context(), nullptr);
 }
 
 void VideoDecoder::flush() {
+    resetHandover(); // the main decoder catches up after the seek
+    packetsSinceFlush_ = 0;
     if (!opening_.valid() && !openFailure_) {
         avcodec_flush_buffers(codec_->context()); // (still opening: it has had nothing yet)
     }
@@ -326,9 +358,14 @@ DecodeStep<DecodedVideoFrame> VideoDecoder::receive() {
         return sentEndOfStream_ ? DecodeStep<DecodedVideoFrame>::endOfStream()
                                 : DecodeStep<DecodedVideoFrame>::needsInput();
     }
+    if (handover_) {
+        if (std::optional<DecodeStep<DecodedVideoFrame>> step = receiveDuringHandover()) {
+            return std::move(*step);
+        }
+    }
     for (;;) {
         AVFrame* frame = frame_.get();
-        const int status = avcodec_receive_frame(codec_->context(), frame);
+        const int status = avcodec_receive_frame(current().context(), frame);
         if (status == AVErr::again) {
             return DecodeStep<DecodedVideoFrame>::needsInput();
         }
@@ -341,7 +378,7 @@ DecodeStep<DecodedVideoFrame> VideoDecoder::receive() {
             throw FFmpegError(status, "Decode video");
         }
         FrameRelease release{frame};
-        if (repeatsStartupPicture(frame)) {
+        if (repeatsStartupPicture(frame) || repeatsPreviousPicture(frame)) {
             continue;
         }
         if (std::optional<DecodedVideoFrame> picture = makePicture(frame)) {

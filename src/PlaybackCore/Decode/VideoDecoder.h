@@ -12,6 +12,18 @@
 // Opening the main decoder (starting its threads) takes tens of milliseconds too, so it
 // opens on a thread of its own while the helper decodes; the first call that needs it waits.
 //
+// Catching up and playing on: the main decoder has the frame threads a seek's catch-up
+// wants (it decodes up to a key-frame interval of pictures before one shows). Played in
+// real time, fewer threads cost less CPU time for the same pictures, so at the first key
+// frame after a start or a seek a software decoder hands over to a second, "steady" decoder
+// with fewer threads, and a flush (a seek) gives the work back to the main decoder. The hand-
+// over loses no picture: the key frame goes to both decoders, the main decoder is also given
+// the pictures that show before the key frame (leading pictures, which may refer to pictures
+// before it) and is then drained, and every picture before the key frame comes from the main
+// decoder, the key frame and everything after it from the steady one. Should the steady
+// decoder fall behind (fellBehind()), the work goes back to the main decoder the same way at
+// the next key frame, for good.
+//
 // Owning thread: the engine's queue (or the single task that owns it); not thread-safe.
 // The stream is borrowed from a Demuxer that must outlive the decoder.
 
@@ -24,6 +36,7 @@
 #include "PlaybackCore/Foundation/FFmpegPtr.h"
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <future>
 #include <memory>
@@ -70,25 +83,37 @@ public:
     // spare; packets without a timestamp are decoded. Empty: decode every frame. Cleared by
     // flush().
     void skipUnreferencedBefore(std::optional<double> target) { skipBefore_ = target; }
+    // A picture came too late to be shown: the main decoder takes the work back at the next
+    // key frame and keeps it (no more hand-overs to the steady decoder).
+    void fellBehind() { fellBehind_ = true; }
 
     // True from the start-up picture until the main decoder returns its first frame, reaches
     // its end, fails or is flushed: the decoder has shown a picture but cannot yet keep up
     // with playback.
     bool isWarmingUp() const { return warmingUp_; }
 
-    // The main decoder, once it is open (waits for it; throws FFmpegError "Open decoder"
-    // when it could not be opened even single-threaded).
+    // The decoder that decodes now: the main decoder, once it is open (waits for it; throws
+    // FFmpegError "Open decoder" when it could not be opened even single-threaded), or the
+    // steady decoder once it has taken over.
     CodecContext& codec();
     // Fixed when the decoder is made: safe to ask while the main decoder opens.
     int streamIndex() const { return codec_->streamIndex(); }
     bool isHardwareAccelerated() const { return codec_->isHardwareAccelerated(); }
     const std::string& codecName() const { return codec_->codecName(); }
-    // Decoder threads of the main decoder.
-    int threadCount() const { return threadCount_; }
+    // Decoder threads of the decoder that decodes now.
+    int threadCount() const { return onSteady_ ? steadyThreads_ : threadCount_; }
+    // Threads the steady decoder plays on; 0 when the main decoder plays throughout.
+    int steadyThreadCount() const { return steadyThreads_; }
+    // True while the steady decoder decodes (a hand-over done, no flush since).
+    bool isOnSteadyDecoder() const { return onSteady_; }
     // What decodes now, for the statistics: the main decoder's context once its opening was
-    // taken up (after a fallback, the replacement's), null while it may still be opening.
-    // Its pixel format tells whether hardware decoding fell back to software.
+    // taken up (after a fallback, the replacement's), or the steady decoder's; null while
+    // the main decoder may still be opening. Its pixel format tells whether hardware
+    // decoding fell back to software.
     const AVCodecContext* decodingContext() const {
+        if (onSteady_) {
+            return steady_->context();
+        }
         return opening_.valid() ? nullptr : codec_->context();
     }
     double startOffset() const { return startOffset_; }
@@ -111,6 +136,12 @@ public:
     // at most min(cores, 6). More threads than the work needs cost CPU time (each hand-over
     // between threads wakes one) and memory (each holds pictures) without playing better.
     static int threadsForWork(int width, int height, double framesPerSecond, int cores);
+    // Frame threads of the steady decoder for the same work, given the main decoder's: one
+    // per 1080p60 of pixels, at least one, at most `mainThreads`. (One thread decodes 4K HEVC
+    // 10-bit at only 1.6 times real time on a 2020s desktop core, too little to absorb its
+    // slowest pictures without a late one now and then; a 1080p stream it decodes many times
+    // over.)
+    static int steadyThreadsForWork(int width, int height, double framesPerSecond, int mainThreads);
 
     // 1 / average frame rate when both terms are at least 1, else 1 / base frame rate under
     // the same test, else 1/30 s.
@@ -138,8 +169,33 @@ private:
     std::optional<DecodedVideoFrame> receiveStartupPicture();
     // Whether the main decoder may leave out `packet`'s frame if nothing refers to it.
     bool mayDiscard(const AVPacket* packet) const;
+    // A software decoder with frame threads (as made, before it opens).
+    bool isFrameThreadedSoftware() const;
     // True for a main-decoder frame that repeats the start-up picture (or precedes it).
     bool repeatsStartupPicture(const AVFrame* frame);
+
+    // Hand-overs between the main and the steady decoder (VideoDecoderHandover.cpp).
+    CodecContext& current() { return onSteady_ ? *steady_ : *codec_; }
+    CodecContext& other() { return onSteady_ ? *codec_ : *steady_; }
+    // The decoder a running hand-over goes to.
+    CodecContext& nextDecoder();
+    // Whether `packet` is the key frame to hand over at.
+    bool mayHandOver(const AVPacket* packet) const;
+    // Starts the hand-over at `key` (makes the steady decoder the first time); false when
+    // the steady decoder cannot be made, which ends hand-overs for this decoder.
+    bool startHandover(const AVPacket* key);
+    // send() while the hand-over runs.
+    bool sendDuringHandover(const AVPacket* packet);
+    // Gives `packet` (null: the end) to the decoder taking over, first taking the pictures
+    // it has ready when it must be drained to take more.
+    void sendToNext(const AVPacket* packet);
+    // receive() while the hand-over runs: the previous decoder's last pictures, then the next
+    // decoder's early ones; empty once they are all given and the next decoder goes on.
+    std::optional<DecodeStep<DecodedVideoFrame>> receiveDuringHandover();
+    // Whether a frame of the decoder that took over repeats a picture the previous one gave.
+    bool repeatsPreviousPicture(const AVFrame* frame);
+    // Back to the main decoder (a flush): the steady decoder is flushed and kept.
+    void resetHandover();
 
     // Declared before the codec contexts: their threads allocate through the pool until the
     // contexts are freed.
@@ -171,6 +227,25 @@ private:
     std::optional<PixelBufferConverter> converter_;
     std::optional<double> nextTime_;
     bool sentEndOfStream_ = false;
+
+    // The steady decoder (made at the first hand-over) and its thread count; 0 threads: no
+    // hand-over for this stream (hardware, not frame-threaded, or as few threads already).
+    std::unique_ptr<CodecContext> steady_;
+    int steadyThreads_ = 0;
+    bool onSteady_ = false;
+    bool fellBehind_ = false; // see fellBehind()
+    // Packets the decoder took since it was made or flushed.
+    std::int64_t packetsSinceFlush_ = 0;
+    struct Handover {
+        std::int64_t keyTimestamp = 0; // the key frame's pts: the cut between the two
+        bool feedingPrevious = true;   // the previous decoder still takes leading pictures
+        bool previousDrained = false;  // its last picture given: current() is the next one
+        std::deque<AVFramePtr> early;  // the next decoder's frames taken before their turn
+    };
+    std::optional<Handover> handover_;
+    // Until the decoder that took over gives its key-frame picture: the cut, before which
+    // its frames repeat what the previous decoder gave.
+    std::optional<std::int64_t> repeatCut_;
 };
 
 } // namespace orvanto

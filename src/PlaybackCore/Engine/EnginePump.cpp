@@ -277,6 +277,7 @@ void EngineCore::presentVideoFrame(DecodedVideoFrame& frame, double now) {
     if (hasVideoSinceSeek && machine.phase().is(PlaybackPhase::Kind::playing) &&
         inputState == InputState::flowing && end < now - lateTolerance) {
         ++stats.framesDroppedLate;
+        video->fellBehind(); // fewer decoder threads were not enough
         return;
     }
     VideoSample sample;
