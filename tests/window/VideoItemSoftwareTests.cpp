@@ -73,6 +73,19 @@ TEST(VideoItemSoftware, ShowsTheCpuConvertedPictureTurnedInItsLetterbox) {
         EXPECT_LE(colourDistance(expected, actual), 8)
             << describe(expected) << " vs " << describe(actual);
     }
+    // The picture is drawn in bands of 128 rows: no row is missing or out of place at their
+    // edges (a gap would show the black behind the picture).
+    for (const int row : {0, 127, 128, 129, 255, 256, 257, 383, 384, 385, 479}) {
+        for (const qreal across : {0.25, 0.75}) {
+            const QRgb expected = reference.pixel(
+                static_cast<int>(across * reference.width()),
+                static_cast<int>((row + 0.5) / shown.height() * reference.height()));
+            const QRgb actual =
+                frame.pixel(static_cast<int>(shown.x() + across * shown.width()), row);
+            EXPECT_LE(colourDistance(expected, actual), 8)
+                << "row " << row << ": " << describe(expected) << " vs " << describe(actual);
+        }
+    }
     EXPECT_LE(colourDistance(frame.pixel(70, 240), qRgb(0, 0, 0)), 2);
 }
 

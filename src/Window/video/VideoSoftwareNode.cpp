@@ -2,6 +2,13 @@
 // is scaled and converted on the CPU to its size on screen — same matrix and range as the
 // shader node, PQ and HLG pictures tone-mapped the same way — and shown one image pixel per
 // screen pixel, so the renderer only copies it. Turned pictures are turned after scaling.
+//
+// The picture is drawn as horizontal bands, one image node each. The software renderer
+// repaints only what changed, clipped to it; when that is several rectangles (two panels
+// over the picture changing in the same frame, such as the statistics overlay and the
+// control bar), the raster engine draws a single image through a slow clipped path, slower
+// than copying the whole picture. Each band sees only the rectangles that cross it, usually
+// one, and copies just that.
 
 #include "Window/video/VideoNodes.h"
 #include "Window/video/VideoToneMapper.h"
@@ -14,9 +21,15 @@
 #include <QSGTexture>
 #include <QTransform>
 
+#include <vector>
+
 namespace orvanto {
 
 namespace {
+
+// Device pixel rows per band: small enough that panels at different heights fall in
+// different bands, large enough that a full frame costs only a few more copies.
+constexpr int kBandRows = 128;
 
 class SoftwarePictureNode final : public VideoPictureNode {
 public:
@@ -33,9 +46,7 @@ public:
             shownRotation_ = rotation;
             convert(*picture, onScreen, rotation);
         }
-        if (image_) {
-            image_->setRect(target);
-        }
+        placeBands(target);
     }
 
 private:
@@ -70,18 +81,57 @@ private:
         if (!texture) {
             return;
         }
-        if (image_) {
-            image_->setTexture(texture);
+        const std::size_t count =
+            static_cast<std::size_t>((shown.height() + kBandRows - 1) / kBandRows);
+        if (bands_.size() != count) {
+            for (QSGImageNode* band : bands_) {
+                removeChildNode(band);
+                delete band; // the first deletes the texture it owns
+            }
+            bands_.clear();
+        }
+        textureSize_ = shown.size();
+        if (!bands_.empty()) {
+            // The first band owns the texture and deletes the old one: it takes the new last.
+            for (std::size_t i = bands_.size(); i-- > 0;) {
+                bands_[i]->setTexture(texture);
+            }
             return;
         }
         // The software renderer looks at a node as soon as it is added: complete it first.
-        image_ = window_->createImageNode();
-        image_->setOwnsTexture(true);
-        image_->setFiltering(QSGTexture::Nearest);
-        image_->setTexture(texture);
-        image_->setRect(
+        for (std::size_t i = 0; i < count; ++i) {
+            QSGImageNode* band = window_->createImageNode();
+            band->setOwnsTexture(i == 0);
+            band->setFiltering(QSGTexture::Nearest);
+            band->setTexture(texture);
+            bands_.push_back(band);
+        }
+        placeBands(
             QRectF(QPointF(0, 0), QSizeF(shown.size()) / window_->effectiveDevicePixelRatio()));
-        appendChildNode(image_);
+        for (QSGImageNode* band : bands_) {
+            appendChildNode(band);
+        }
+    }
+
+    // Lays the bands out over `target`, each with its rows of the texture.
+    void placeBands(const QRectF& target) {
+        if (bands_.empty() || textureSize_.isEmpty()) {
+            return;
+        }
+        const qreal scale = target.height() / textureSize_.height();
+        for (std::size_t i = 0; i < bands_.size(); ++i) {
+            const int top = static_cast<int>(i) * kBandRows;
+            const int rows = qMin(kBandRows, textureSize_.height() - top);
+            const QRectF source(0, top, textureSize_.width(), rows);
+            const QRectF rect(target.left(), target.top() + top * scale, target.width(),
+                              rows * scale);
+            if (bands_[i]->sourceRect() != source) {
+                bands_[i]->setSourceRect(source);
+            }
+            if (bands_[i]->rect() != rect) {
+                bands_[i]->setRect(rect);
+            }
+        }
     }
 
     QQuickWindow* window_;
@@ -90,7 +140,8 @@ private:
     PixelBufferRef shown_;
     QSize shownSize_;
     int shownRotation_ = 0;
-    QSGImageNode* image_ = nullptr; // owned as a child node
+    std::vector<QSGImageNode*> bands_; // owned as child nodes, top to bottom
+    QSize textureSize_;
     QImage buffers_[2];
     int nextBuffer_ = 0;
 };
