@@ -58,7 +58,10 @@ std::optional<PlaybackError> playbackErrorOf(Completion<T> completion) {
 
 class EngineHarness {
 public:
-    enum class Mode { deterministic, realTime };
+    // realTime: the engine's own pump and a disk audio device that runs about 200× faster
+    // than real time; realTimePaced: the same device paced at real time, for a test that
+    // must find the file still playing after a moment.
+    enum class Mode { deterministic, realTime, realTimePaced };
 
     explicit EngineHarness(Mode mode = Mode::deterministic, EngineConfiguration configuration = {},
                            std::int64_t queuedBytesLimit = 0)
@@ -68,7 +71,11 @@ public:
         } else {
             setenv("SDL_AUDIODRIVER", "disk", 1);
             setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-            setenv("SDL_DISKAUDIODELAY", "0", 1);
+            if (mode == Mode::realTime) {
+                setenv("SDL_DISKAUDIODELAY", "0", 1);
+            } else {
+                unsetenv("SDL_DISKAUDIODELAY"); // SDL sleeps a buffer's duration per write
+            }
             targets_ = RenderTargets::make();
         }
         EngineEnvironment environment;

@@ -138,7 +138,7 @@ TEST(EngineRealTime, DestroyingAPlayingEngineWithoutClosing) {
     for (int i = 0; i < 3; ++i) {
         std::shared_ptr<SnapshotStream> stream;
         {
-            EngineHarness h(EngineHarness::Mode::realTime);
+            EngineHarness h(EngineHarness::Mode::realTimePaced);
             h.startDisplay();
             h.open("gop2s-10s.mp4", 2.0 * i, true);
             stream = h.engine().snapshots();
