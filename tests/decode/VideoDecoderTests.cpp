@@ -331,7 +331,7 @@ TEST(VideoDecoderThreads, FollowThePictureRateWithinTheCores) {
 
 // The steady decoder's threads: one per 1080p60 of pixels, at least one, never more than the
 // main decoder's (as many: no hand-over).
-TEST(VideoDecoderThreads, SteadyDecoderTakesOnePerFourKThirtyWithinTheMainDecoders) {
+TEST(VideoDecoderThreads, SteadyDecoderTakesOnePer1080p60WithinTheMainDecoders) {
     struct Case {
         int width, height;
         double fps;

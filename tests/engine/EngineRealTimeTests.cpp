@@ -134,6 +134,25 @@ TEST(EngineRealTime, RequestsFromManyThreadsWhilePlaying) {
     EXPECT_TRUE(isPhase(h.lastSnapshot(), Kind::idle));
 }
 
+// The statistics' decode time counts the decoder's work wherever it is done: a one-thread
+// decoder decodes a picture while it is sent, not while it is received. From 1.5 s the
+// 1080p-class work hands over to the one-thread decoder at the key frame at 2 s; a whole
+// statistics window later the decoder line says so and the decode time is not zero.
+TEST(EngineRealTime, DecodeTimeCountsAOneThreadDecoder) {
+    EngineHarness h(EngineHarness::Mode::realTimePaced);
+    h.startDisplay();
+    h.open("gop2s-10s.mp4", 1.5, true);
+    ASSERT_TRUE(h.waitForSnapshot(
+        [](const PlaybackSnapshot& s) {
+            return s.time > 3.8 && s.stats.videoDecoder &&
+                   s.stats.videoDecoder->ends_with("software, 1 thread");
+        },
+        std::chrono::seconds(20)))
+        << h.lastSnapshot().stats.videoDecoder.value_or("no decoder line");
+    EXPECT_GT(h.lastSnapshot().stats.averageDecodeMilliseconds, 0.01);
+    await(h.engine().close());
+}
+
 TEST(EngineRealTime, DestroyingAPlayingEngineWithoutClosing) {
     for (int i = 0; i < 3; ++i) {
         std::shared_ptr<SnapshotStream> stream;

@@ -234,6 +234,8 @@ bool EngineCore::stepVideo(double now) {
         videoLane.finished = true;
         return true;
     case DecodeStep<DecodedVideoFrame>::Kind::output:
+        // The decode time counts the decoder calls: a picture's work is in the receive that
+        // waits for a frame thread, or, with one thread, in the send that decoded it.
         window.decodeNanos += monotonicNow() - started;
         ++window.decodeSamples;
         handleVideoFrame(step->value(), now);
@@ -242,12 +244,14 @@ bool EngineCore::stepVideo(double now) {
         break;
     }
     if (AVPacketPtr packet = videoLane.queue.pop()) {
+        const std::uint64_t sending = monotonicNow();
         try {
             video->send(packet.get());
         } catch (...) {
             logFailure("sending a video packet");
             ++stats.decodeErrors; // a damaged packet: skipped
         }
+        window.decodeNanos += monotonicNow() - sending;
         return true;
     }
     if (demuxFinished && !video->sentEndOfStream()) {
