@@ -64,15 +64,16 @@ QStringList tileSymbols(const InfoPanelModel& model) {
 
 class InfoPanel : public ::testing::Test {
 protected:
-    // Opens `name`, shows the panel and returns its model once its list is drawn.
-    InfoPanelModel* openWithPanel(const QString& name) {
+    // Opens `name`, shows the panel in a window of `size` and returns its model once its list
+    // is drawn.
+    InfoPanelModel* openWithPanel(const QString& name, QSize size = QSize(1100, 680)) {
         if (!rig.openAndWait({fixtureUrl(name)}) || !rig.controller->hasMedia()) {
             ADD_FAILURE() << name.toStdString() << " did not open";
             return nullptr;
         }
         rig.autoHide();
         // Room for the panel: the window fits itself to the small test pictures.
-        rig.window()->resize(1100, 680);
+        rig.window()->resize(size);
         rig.controller->setInfoVisible(true);
         InfoPanelModel* model = nullptr;
         const QString path = QString::fromStdString(rig.controller->media()->info.filePath);
@@ -368,6 +369,20 @@ TEST_F(InfoPanel, ACrowdedFileMakesOnlyTheRowsInSight) {
             EXPECT_EQ(row.mid(9), "Bell  and tab  inside");
         }
     }
+}
+
+// In a window too short for the whole panel the list opens at its top, tiles first: it
+// keeps no current row that it would scroll into sight.
+TEST_F(InfoPanel, AShortPanelOpensAtTheTopOfItsList) {
+    ASSERT_NE(openWithPanel("many-chapters-streams.mkv", QSize(480, 380)), nullptr);
+    QQuickItem* list = rig.item(QStringLiteral("infoList"));
+    ASSERT_NE(list, nullptr);
+    spin(100);
+    EXPECT_LT(list->height(), 200) << "the panel had room for its tiles after all";
+    EXPECT_NEAR(list->property("contentY").toReal(), list->property("originY").toReal(), 0.5);
+    const QList<QQuickItem*> tiles = rig.items(QStringLiteral("highlightTile"));
+    ASSERT_FALSE(tiles.isEmpty());
+    EXPECT_GE(tiles.first()->mapToItem(list, QPointF(0, 0)).y(), 0);
 }
 
 } // namespace

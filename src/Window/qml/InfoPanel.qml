@@ -135,15 +135,28 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 reuseItems: false
                 cacheBuffer: 0
-                // Shown while the list scrolls or is hovered (a scroll bar always on, bound to the
-            // list's estimated content height, kept the window redrawing).
-            ScrollBar.vertical: ScrollBar {
-                policy: ScrollBar.AsNeeded
-            }
+                // The tiles settle after the rows are laid out, and a list view keeps its rows
+                // in place when its header grows, which pushed the tiles out at the top of a
+                // short panel: until the reader scrolls, the list shows its top.
+                property bool keepsTop: true
+                onMovementStarted: keepsTop = false
+                function showTopIfKept() {
+                    if (keepsTop) {
+                        positionViewAtBeginning();
+                    }
+                }
+                // Shown while the list scrolls or is hovered (a scroll bar always on, bound to
+                // the list's estimated content height, kept the window redrawing).
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AsNeeded
+                    onPressedChanged: list.keepsTop = false
+                }
 
                 header: Item {
                     width: list.width
                     height: tiles.count > 0 ? grid.height + 18 : 18
+                    // Later: the list view is still placing the header when this changes.
+                    onHeightChanged: Qt.callLater(list.showTopIfKept)
                     Grid {
                         id: grid
                         x: 18
