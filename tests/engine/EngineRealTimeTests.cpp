@@ -135,9 +135,9 @@ TEST(EngineRealTime, RequestsFromManyThreadsWhilePlaying) {
 }
 
 // The statistics' decode time counts the decoder's work wherever it is done: a one-thread
-// decoder decodes a picture while it is sent, not while it is received. From 1.5 s the
-// 1080p-class work hands over to the one-thread decoder at the key frame at 2 s; a whole
-// statistics window later the decoder line says so and the decode time is not zero.
+// decoder decodes a picture while it is sent, not while it is received. Started at 1.5 s, the
+// small clip's decoder hands over to the one-thread steady decoder at the key frame at 2 s; a
+// whole statistics window later the decoder line says so and the decode time is not zero.
 TEST(EngineRealTime, DecodeTimeCountsAOneThreadDecoder) {
     EngineHarness h(EngineHarness::Mode::realTimePaced);
     h.startDisplay();

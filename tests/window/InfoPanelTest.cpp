@@ -371,8 +371,8 @@ TEST_F(InfoPanel, ACrowdedFileMakesOnlyTheRowsInSight) {
     }
 }
 
-// In a window too short for the whole panel the list opens at its top, tiles first: it
-// keeps no current row that it would scroll into sight.
+// In a window too short for the whole panel the list opens at its top, tiles first, although
+// the tiles settle only after the rows are laid out.
 TEST_F(InfoPanel, AShortPanelOpensAtTheTopOfItsList) {
     ASSERT_NE(openWithPanel("many-chapters-streams.mkv", QSize(480, 380)), nullptr);
     QQuickItem* list = rig.item(QStringLiteral("infoList"));

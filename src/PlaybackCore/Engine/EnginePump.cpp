@@ -235,7 +235,8 @@ bool EngineCore::stepVideo(double now) {
         return true;
     case DecodeStep<DecodedVideoFrame>::Kind::output:
         // The decode time counts the decoder calls: a picture's work is in the receive that
-        // waits for a frame thread, or, with one thread, in the send that decoded it.
+        // waits for a frame thread, or, with one thread, in the send that decoded it (counted
+        // below, with the receive that asked for the packet).
         window.decodeNanos += monotonicNow() - started;
         ++window.decodeSamples;
         handleVideoFrame(step->value(), now);
@@ -244,14 +245,13 @@ bool EngineCore::stepVideo(double now) {
         break;
     }
     if (AVPacketPtr packet = videoLane.queue.pop()) {
-        const std::uint64_t sending = monotonicNow();
         try {
             video->send(packet.get());
         } catch (...) {
             logFailure("sending a video packet");
             ++stats.decodeErrors; // a damaged packet: skipped
         }
-        window.decodeNanos += monotonicNow() - sending;
+        window.decodeNanos += monotonicNow() - started;
         return true;
     }
     if (demuxFinished && !video->sentEndOfStream()) {
