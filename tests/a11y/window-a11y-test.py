@@ -75,7 +75,9 @@ def check_panels(session):
 
     session.do_action(session.one("push button", "Info"), "Press")
     if opened("Video information"):
-        expect(session.find("heading", None), "the information panel has no headings")
+        # Its children reach the accessibility tree a moment after the panel itself.
+        wait_for("the information panel's headings", lambda: session.find("heading", None),
+                 seconds=5)
         expect_all_named(session, "information panel")
         session.do_action(session.one("push button", "Close information"), "Press")
     else:
